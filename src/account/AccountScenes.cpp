@@ -1,0 +1,13 @@
+#include "account/AccountScenes.h"
+
+#include "platform/ui/PlaceholderViewController.h"
+#include "platform/ui/Storyboard.h"
+
+namespace account {
+
+void registerScenes(platform::Storyboard& board) {
+    board.registerScene("Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
+    board.registerScene("Register", [] { return new platform::PlaceholderViewController(QStringLiteral("Register")); });
+}
+
+}  // namespace account

@@ -1,0 +1,12 @@
+#include "forum/ForumScenes.h"
+
+#include "platform/ui/PlaceholderViewController.h"
+#include "platform/ui/Storyboard.h"
+
+namespace forum {
+
+void registerScenes(platform::Storyboard& board) {
+    board.registerScene("Forum", [] { return new platform::PlaceholderViewController(QStringLiteral("Forum")); });
+}
+
+}  // namespace forum

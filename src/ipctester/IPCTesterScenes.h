@@ -1,0 +1,12 @@
+#pragma once
+
+namespace platform {
+class Storyboard;
+}
+
+namespace ipctester {
+
+// The scenes of this folder and the segues among them.
+void registerScenes(platform::Storyboard& board);
+
+}  // namespace ipctester

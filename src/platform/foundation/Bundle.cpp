@@ -1,0 +1,8 @@
+#include "platform/foundation/Bundle.h"
+
+namespace platform {
+
+QString Bundle::shortVersionString() { return QStringLiteral(TALVOR_VERSION); }
+QString Bundle::identifier() { return QStringLiteral("com.talvor.app"); }
+
+}  // namespace platform

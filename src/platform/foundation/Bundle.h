@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// What the app bundle tells about itself.
+struct Bundle {
+    static QString shortVersionString();  // "CFBundleShortVersionString"
+    static QString identifier();
+};
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <map>
+#include <thread>
+
+namespace platform {
+
+RunLoop* RunLoop::main() {
+    static RunLoop* loop = [] {
+        auto* l = new RunLoop;
+        if (auto* app = QCoreApplication::instance()) l->moveToThread(app->thread());
+        return l;
+    }();
+    return loop;
+}
+
+void RunLoop::setTracking(bool tracking) {
+    if (m_tracking == tracking) return;
+    m_tracking = tracking;
+    emit trackingChanged(tracking);
+    if (tracking) return;
+    // Deliver in arrival order; work queued meanwhile by a delivered call waits its turn.
+    while (!m_held.empty() && !m_tracking) {
+        Held h = std::move(m_held.front());
+        m_held.erase(m_held.begin());
+        if (h.guarded && !h.guard) continue;
+        h.fn();
+    }
+}
+
+void RunLoop::deliver(RunLoopMode mode, QObject* guard, std::function<void()> fn) {
+    if (mode == RunLoopMode::Default && m_tracking) {
+        m_held.push_back({QPointer<QObject>(guard), guard != nullptr, std::move(fn)});
+        return;
+    }
+    fn();
+}
+
+bool isMainThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void performOnMainThread(std::function<void()> fn, bool waitUntilDone) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    if (waitUntilDone && isMainThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn),
+                              waitUntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+namespace {
+struct Pending {
+    QPointer<QObject> target;
+    QTimer* timer;
+};
+std::map<quint64, Pending>& pending() {
+    static std::map<quint64, Pending> p;
+    return p;
+}
+quint64 nextId = 1;
+}  // namespace
+
+quint64 performAfterDelay(QObject* target, double seconds, std::function<void()> fn,
+                          RunLoopMode mode) {
+    const quint64 id = nextId++;
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QPointer<QObject> guard(target);
+    QObject::connect(timer, &QTimer::timeout, timer, [id, guard, fn = std::move(fn), mode, timer] {
+        pending().erase(id);
+        timer->deleteLater();
+        if (!guard) return;
+        RunLoop::main()->deliver(mode, guard, fn);
+    });
+    if (target) {
+        QObject::connect(target, &QObject::destroyed, timer, [id] { cancelPerform(id); });
+    }
+    pending()[id] = {guard, timer};
+    timer->start(std::max(0, int(seconds * 1000.0 + 0.5)));
+    return id;
+}
+
+void cancelPerform(quint64 id) {
+    auto it = pending().find(id);
+    if (it == pending().end()) return;
+    it->second.timer->stop();
+    it->second.timer->deleteLater();
+    pending().erase(it);
+}
+
+void cancelPreviousPerformRequests(QObject* target) {
+    std::vector<quint64> ids;
+    for (auto& [id, p] : pending())
+        if (p.target == target) ids.push_back(id);
+    for (auto id : ids) cancelPerform(id);
+}
+
+void dispatchAfter(double seconds, std::function<void()> fn) {
+    QTimer::singleShot(std::max(0, int(seconds * 1000.0 + 0.5)), Qt::PreciseTimer,
+                       QCoreApplication::instance(), std::move(fn));
+}
+
+void detachNewThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+
+}  // namespace platform

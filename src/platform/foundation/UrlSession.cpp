@@ -1,0 +1,92 @@
+#include "platform/foundation/UrlSession.h"
+
+#include <curl/curl.h>
+
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+void ensureCurl() { static CurlGlobal global; }
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+    return cancelled && cancelled->load() ? 1 : 0;
+}
+
+}  // namespace
+
+UrlSession& UrlSession::shared() {
+    static UrlSession session;
+    return session;
+}
+
+UrlResponse UrlSession::sendSynchronousRequest(const UrlRequest& request,
+                                               const std::atomic<bool>* cancelled) {
+    ensureCurl();
+    UrlResponse response;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        response.errorText = QStringLiteral("no curl handle");
+        return response;
+    }
+    const QByteArray url = request.url.toEncoded();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (request.timeoutInterval > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeoutInterval * 1000.0));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        response.transportOk = true;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    } else {
+        response.errorText = QString::fromUtf8(curl_easy_strerror(code));
+        response.body.clear();
+    }
+    curl_easy_cleanup(curl);
+    return response;
+}
+
+std::shared_ptr<DataTask> UrlSession::dataTask(UrlRequest request,
+                                               std::function<void(const UrlResponse&)> completion) {
+    auto task = std::make_shared<DataTask>();
+    task->m_request = std::move(request);
+    task->m_completion = std::move(completion);
+    return task;
+}
+
+void DataTask::resume() {
+    if (m_started.exchange(true)) return;
+    // The worker keeps the task alive until its completion has run.
+    std::thread([this, self = shared_from_this()] {
+        const UrlResponse response = UrlSession::sendSynchronousRequest(m_request, &m_cancelled);
+        if (m_completion) m_completion(response);
+    }).detach();
+}
+
+}  // namespace platform

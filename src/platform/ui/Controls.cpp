@@ -1,0 +1,256 @@
+#include "platform/ui/Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace platform {
+
+Label::Label(QWidget* parent) : QLabel(parent) { setWordWrap(false); }
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(false); }
+
+void Label::setNumberOfLines(int lines) {
+    m_lines = lines;
+    setWordWrap(lines != 1);
+}
+
+void Label::setTextColor(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    setPalette(p);
+}
+
+void Label::setBackgroundColor(const QColor& c) {
+    m_background = c;
+    update();
+}
+
+void Label::setFontSize(double points, bool bold) {
+    QFont f = font();
+    f.setPixelSize(int(std::lround(points)));
+    f.setBold(bold);
+    setFont(f);
+}
+
+void Label::setCornerRadius(double r) {
+    m_cornerRadius = r;
+    update();
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+    if (m_background.alpha() > 0) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        p.fillPath(path, m_background);
+    }
+    QLabel::paintEvent(e);
+}
+
+Button::Button(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+Button::Button(const QString& title, QWidget* parent) : Button(parent) { setTitle(title); }
+
+void Button::setTitle(const QString& title, ControlState state) {
+    m_titles[int(state)] = title;
+    if (state == ControlState::Normal) setText(title);
+    update();
+}
+
+QString Button::title(ControlState state) const { return m_titles.value(int(state)); }
+
+QString Button::currentTitle() const {
+    const ControlState s = state();
+    if (m_titles.contains(int(s))) return m_titles.value(int(s));
+    return m_titles.value(int(ControlState::Normal));
+}
+
+void Button::setTitleColor(const QColor& c, ControlState state) {
+    m_colors[int(state)] = c;
+    update();
+}
+
+QColor Button::titleColor(ControlState state) const {
+    if (m_colors.contains(int(state))) return m_colors.value(int(state));
+    if (state != ControlState::Normal && m_colors.contains(int(ControlState::Normal)))
+        return m_colors.value(int(ControlState::Normal));
+    return QColor(0, 122, 255);
+}
+
+void Button::setImage(const QString& resource) {
+    m_image = QPixmap(resource);
+    update();
+}
+void Button::setBackgroundColor(const QColor& c) {
+    m_background = c;
+    update();
+}
+void Button::setCornerRadius(double r) {
+    m_cornerRadius = r;
+    update();
+}
+void Button::setFontSize(double points) {
+    QFont f = font();
+    f.setPixelSize(int(std::lround(points)));
+    setFont(f);
+}
+void Button::setSelected(bool s) {
+    m_selected = s;
+    update();
+}
+
+void Button::setUserInteractionEnabled(bool enabled) {
+    m_interaction = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+ControlState Button::state() const {
+    if (!isEnabled()) return ControlState::Disabled;
+    if (m_tracking && m_inside) return ControlState::Highlighted;
+    if (m_selected) return ControlState::Selected;
+    return ControlState::Normal;
+}
+
+void Button::sendTouchDown() {
+    if (!m_interaction || !isEnabled()) return;
+    m_tracking = true;
+    m_inside = true;
+    update();
+    emit touchDown();
+}
+
+void Button::sendTouchUp(bool inside) {
+    if (!m_tracking) return;
+    m_tracking = false;
+    m_inside = false;
+    update();
+    if (inside) {
+        emit touchUpInside();
+        emit clicked();
+    } else {
+        emit touchUpOutside();
+    }
+}
+
+void Button::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) sendTouchDown();
+}
+
+void Button::mouseMoveEvent(QMouseEvent* e) {
+    if (!m_tracking) return;
+    const bool inside = rect().contains(e->position().toPoint());
+    if (inside != m_inside) {
+        m_inside = inside;
+        update();
+    }
+}
+
+void Button::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) sendTouchUp(rect().contains(e->position().toPoint()));
+}
+
+QSize Button::sizeHint() const {
+    const QSize t = fontMetrics().size(0, currentTitle());
+    return QSize(std::max(44, t.width() + 16), std::max(30, t.height() + 8));
+}
+
+void Button::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_background.alpha() > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        p.fillPath(path, m_background);
+    }
+    const ControlState s = state();
+    if (!m_image.isNull()) {
+        QPixmap img = m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (s == ControlState::Highlighted) p.setOpacity(0.5);
+        p.drawPixmap((width() - img.width()) / 2, (height() - img.height()) / 2, img);
+        p.setOpacity(1);
+    }
+    QColor c = titleColor(s);
+    if (s == ControlState::Highlighted && !m_colors.contains(int(s))) c.setAlphaF(0.3);
+    p.setPen(c);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, currentTitle());
+}
+
+TextField::TextField(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::returnPressed, this, &TextField::didEndOnExit);
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+    setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TextField::resignFirstResponder() { clearFocus(); }
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+void ImageView::setImage(const QPixmap& image) {
+    m_image = image;
+    update();
+}
+
+void ImageView::setImageNamed(const QString& resource) { setImage(QPixmap(resource)); }
+
+void ImageView::setCornerRadius(double r) {
+    m_cornerRadius = r;
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    if (m_image.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_cornerRadius > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        p.setClipPath(path);
+    }
+    p.drawPixmap(rect(), m_image);
+}
+
+ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
+    resize(37, 37);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % 12;
+        update();
+    });
+}
+
+void ActivityIndicator::startAnimating() {
+    if (!m_timer.isActive()) m_timer.start(80);
+}
+
+void ActivityIndicator::stopAnimating() { m_timer.stop(); }
+
+void ActivityIndicator::paintEvent(QPaintEvent*) {
+    if (!isAnimating()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    const double r = std::min(width(), height()) / 2.0;
+    for (int i = 0; i < 12; ++i) {
+        QColor c = m_color;
+        c.setAlphaF(0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
+        p.setPen(QPen(c, std::max(2.0, r / 6), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(0, -r * 0.45), QPointF(0, -r * 0.9));
+        p.rotate(30);
+    }
+}
+
+StackView::StackView(Qt::Orientation axis, QWidget* parent) : QWidget(parent) {
+    m_layout = new QBoxLayout(axis == Qt::Vertical ? QBoxLayout::TopToBottom
+                                                   : QBoxLayout::LeftToRight,
+                              this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void StackView::addArrangedSubview(QWidget* w) { m_layout->addWidget(w); }
+void StackView::setSpacing(int spacing) { m_layout->setSpacing(spacing); }
+
+}  // namespace platform

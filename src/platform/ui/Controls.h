@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QColor>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+// A text label; a line count of 0 means as many lines as the text needs.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    explicit Label(const QString& text, QWidget* parent = nullptr);
+    void setNumberOfLines(int lines);
+    int numberOfLines() const { return m_lines; }
+    void setTextColor(const QColor& c);
+    void setBackgroundColor(const QColor& c);
+    void setFontSize(double points, bool bold = false);
+    void setCornerRadius(double r);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int m_lines = 1;
+    QColor m_background = QColor(0, 0, 0, 0);
+    double m_cornerRadius = 0;
+};
+
+enum class ControlState { Normal, Highlighted, Disabled, Selected };
+
+// A button with a title and title colour per state and the touch events of a phone:
+// touchDown, touchUpInside and touchUpOutside.
+class Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Button(QWidget* parent = nullptr);
+    explicit Button(const QString& title, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title, ControlState state = ControlState::Normal);
+    QString title(ControlState state = ControlState::Normal) const;
+    QString currentTitle() const;
+    void setTitleColor(const QColor& c, ControlState state = ControlState::Normal);
+    QColor titleColor(ControlState state = ControlState::Normal) const;
+    void setImage(const QString& resource);
+    void setBackgroundColor(const QColor& c);
+    void setCornerRadius(double r);
+    void setFontSize(double points);
+    void setSelected(bool s);
+    bool isSelected() const { return m_selected; }
+
+    void setUserInteractionEnabled(bool enabled);
+    bool isUserInteractionEnabled() const { return m_interaction; }
+
+    // Drives the touch events as a finger would (tests and keyboard activation).
+    void sendTouchDown();
+    void sendTouchUp(bool inside);
+    void tap() {
+        sendTouchDown();
+        sendTouchUp(true);
+    }
+
+signals:
+    void touchDown();
+    void touchUpInside();
+    void touchUpOutside();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    QSize sizeHint() const override;
+
+private:
+    ControlState state() const;
+    QHash<int, QString> m_titles;
+    QHash<int, QColor> m_colors;
+    QPixmap m_image;
+    QColor m_background = QColor(0, 0, 0, 0);
+    double m_cornerRadius = 0;
+    bool m_selected = false;
+    bool m_interaction = true;
+    bool m_tracking = false;
+    bool m_inside = false;
+};
+
+// A one-line text entry.
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextField(QWidget* parent = nullptr);
+    void setSecureTextEntry(bool secure);
+    bool isSecureTextEntry() const { return echoMode() == QLineEdit::Password; }
+    void resignFirstResponder();
+    bool isFirstResponder() const { return hasFocus(); }
+
+signals:
+    void didEndOnExit();  // Return pressed
+};
+
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget* parent = nullptr);
+    void setImage(const QPixmap& image);
+    void setImageNamed(const QString& resource);
+    QPixmap image() const { return m_image; }
+    void setCornerRadius(double r);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap m_image;
+    double m_cornerRadius = 0;
+};
+
+// The turning spinner. Hidden views do not turn; hidesWhenStopped is off as the screens use it.
+class ActivityIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActivityIndicator(QWidget* parent = nullptr);
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const { return m_timer.isActive(); }
+    void setColor(const QColor& c) { m_color = c; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+    QColor m_color = QColor(128, 128, 128);
+};
+
+// Arranged subviews in a row or column.
+class StackView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StackView(Qt::Orientation axis = Qt::Vertical, QWidget* parent = nullptr);
+    void addArrangedSubview(QWidget* w);
+    void setSpacing(int spacing);
+
+private:
+    QBoxLayout* m_layout;
+};
+
+}  // namespace platform

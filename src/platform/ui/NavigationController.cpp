@@ -1,0 +1,291 @@
+#include "platform/ui/NavigationController.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
+    : QWidget(parent), m_owner(owner) {
+    m_title = new QLabel(this);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont f = m_title->font();
+    f.setPixelSize(17);
+    f.setBold(true);
+    m_title->setFont(f);
+    m_back = new QPushButton(this);
+    m_back->setFlat(true);
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QPushButton::clicked, this, [this] { tapBackButton(); });
+}
+
+void NavigationBar::setBarTintColor(const QColor& c) {
+    m_barTint = c;
+    update();
+}
+void NavigationBar::setTintColor(const QColor& c) {
+    m_tint = c;
+    refresh();
+}
+void NavigationBar::setTitleTextColor(const QColor& c) {
+    m_titleColor = c;
+    refresh();
+}
+
+QString NavigationBar::titleText() const { return m_title->text(); }
+QString NavigationBar::backButtonTitle() const {
+    return isBackButtonVisible() ? m_back->text().mid(2) : QString();
+}
+bool NavigationBar::isBackButtonVisible() const { return !m_back->isHidden(); }
+void NavigationBar::tapBackButton() {
+    if (!m_back->isHidden()) m_owner->popViewControllerAnimated(true);
+}
+
+QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
+    auto* b = new QPushButton(this);
+    b->setFlat(true);
+    if (!item.imageName.isEmpty()) {
+        b->setIcon(QIcon(item.imageName));
+        b->setIconSize(QSize(28, 28));
+    } else {
+        b->setText(item.title);
+    }
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}")
+                         .arg(m_tint.name()));
+    auto action = item.action;
+    connect(b, &QPushButton::clicked, this, [action] {
+        if (action) action();
+    });
+    b->show();
+    return b;
+}
+
+void NavigationBar::refresh() {
+    qDeleteAll(m_leftButtons);
+    qDeleteAll(m_rightButtons);
+    m_leftButtons.clear();
+    m_rightButtons.clear();
+    m_title->setStyleSheet(QStringLiteral("color:%1;").arg(m_titleColor.name()));
+    m_back->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;"
+                                         "text-align:left;}")
+                              .arg(m_tint.name()));
+    ViewController* top = m_owner->topViewController();
+    m_title->setText(top ? top->navigationItem()->title() : QString());
+    const auto stack = m_owner->viewControllers();
+    bool showBack = stack.size() > 1 && top && !top->navigationItem()->hidesBackButton();
+    if (top) {
+        for (const auto& item : top->navigationItem()->leftBarButtonItems())
+            m_leftButtons << makeButton(item);
+        for (const auto& item : top->navigationItem()->rightBarButtonItems())
+            m_rightButtons << makeButton(item);
+    }
+    if (!m_leftButtons.isEmpty()) showBack = false;
+    m_back->setVisible(showBack);
+    if (showBack) m_back->setText(QStringLiteral("‹ ") + m_owner->backTitleFor(top));
+    resizeEvent(nullptr);
+}
+
+void NavigationBar::resizeEvent(QResizeEvent*) {
+    const int top = height() - NavigationController::kBarHeight;
+    const int h = NavigationController::kBarHeight;
+    m_title->setGeometry(80, top, width() - 160, h);
+    m_back->setGeometry(4, top, 110, h);
+    int x = 8;
+    for (auto* b : m_leftButtons) {
+        b->setGeometry(x, top, 44, h);
+        x += 44;
+    }
+    x = width() - 8;
+    for (auto* b : m_rightButtons) {
+        x -= 44;
+        b->setGeometry(x, top, 44, h);
+    }
+}
+
+void NavigationBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_barTint);
+    p.setPen(QColor(0, 0, 0, 60));
+    p.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+NavigationController::NavigationController(ViewController* root, QObject* parent)
+    : ViewController(parent) {
+    if (root) m_stack << root;
+    if (root) root->setParent(this);
+}
+
+void NavigationController::loadView() {
+    auto* v = new QWidget;
+    setView(v);
+    m_bar = new NavigationBar(this, v);
+    m_edge = new QWidget(v);  // the strip a back-swipe starts on
+    m_edge->setAttribute(Qt::WA_NoSystemBackground);
+    m_edge->installEventFilter(this);
+    v->installEventFilter(this);
+    for (auto& vc : m_stack) {
+        if (!vc) continue;
+        vc->view()->setParent(v);
+        vc->view()->hide();
+    }
+    if (auto* top = topViewController()) installTop(top);
+    layoutChildren();
+}
+
+QList<ViewController*> NavigationController::viewControllers() const {
+    QList<ViewController*> out;
+    for (const auto& vc : m_stack)
+        if (vc) out << vc.data();
+    return out;
+}
+
+ViewController* NavigationController::topViewController() const {
+    for (int i = m_stack.size() - 1; i >= 0; --i)
+        if (m_stack[i]) return m_stack[i];
+    return nullptr;
+}
+
+QList<ViewController*> NavigationController::appearanceChildren() const {
+    if (auto* top = topViewController()) return {top};
+    return {};
+}
+
+QString NavigationController::backTitleFor(ViewController* vc) const {
+    const auto stack = viewControllers();
+    const int i = stack.indexOf(vc);
+    if (i <= 0) return {};
+    const QString t = stack[i - 1]->navigationItem()->title();
+    return t.isEmpty() ? QStringLiteral("返回") : t;
+}
+
+void NavigationController::installTop(ViewController* vc) {
+    QWidget* v = vc->view();
+    v->setParent(view());
+    v->show();
+    for (const auto& other : m_stack)
+        if (other) disconnect(other->navigationItem(), nullptr, m_bar, nullptr);
+    connect(vc->navigationItem(), &NavigationItem::changed, m_bar, &NavigationBar::refresh,
+            Qt::UniqueConnection);
+    layoutChildren();
+    m_bar->refresh();
+}
+
+void NavigationController::pushViewController(ViewController* vc, bool animated) {
+    if (!vc || m_stack.contains(vc)) return;
+    view();
+    ViewController* old = topViewController();
+    vc->setParent(this);
+    m_stack << vc;
+    const bool shown = isVisible();
+    if (old && shown) old->setAppearing(false, animated);
+    vc->view();
+    if (shown) vc->setAppearing(true, animated);
+    installTop(vc);
+    if (old) old->view()->hide();
+    if (old && shown) old->setAppeared();
+    if (shown) vc->setAppeared();
+}
+
+ViewController* NavigationController::popViewControllerAnimated(bool animated) {
+    const auto stack = viewControllers();
+    if (stack.size() < 2) return nullptr;
+    ViewController* top = stack.last();
+    ViewController* below = stack[stack.size() - 2];
+    const bool shown = isVisible();
+    if (shown) top->setAppearing(false, animated);
+    m_stack.removeAll(top);
+    if (shown) below->setAppearing(true, animated);
+    installTop(below);
+    top->view()->hide();
+    if (shown) top->setAppeared();
+    if (shown) below->setAppeared();
+    top->setParent(nullptr);
+    top->deleteLater();
+    return top;
+}
+
+void NavigationController::popToRootViewControllerAnimated(bool animated) {
+    while (viewControllers().size() > 1) popViewControllerAnimated(animated);
+}
+
+void NavigationController::setViewControllers(const QList<ViewController*>& vcs, bool animated) {
+    view();
+    ViewController* old = topViewController();
+    const bool shown = isVisible();
+    ViewController* next = vcs.isEmpty() ? nullptr : vcs.last();
+    if (old && old != next && shown) old->setAppearing(false, animated);
+    for (auto& vc : m_stack) {
+        if (vc && !vcs.contains(vc.data())) {
+            if (vc != old) vc->deleteLater();
+        }
+    }
+    m_stack.clear();
+    for (auto* vc : vcs) {
+        vc->setParent(this);
+        vc->view()->setParent(view());
+        vc->view()->hide();
+        m_stack << vc;
+    }
+    if (next && next != old && shown) next->setAppearing(true, animated);
+    if (next) installTop(next);
+    if (old && old != next) {
+        old->view()->hide();
+        if (shown) old->setAppeared();
+        if (!vcs.contains(old)) {
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+    }
+    if (next && next != old && shown) next->setAppeared();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    m_barHidden = hidden;
+    if (m_bar) {
+        m_bar->setVisible(!hidden);
+        layoutChildren();
+    }
+}
+
+bool NavigationController::performInteractivePop() {
+    if (!m_popGestureEnabled || viewControllers().size() < 2) return false;
+    return popViewControllerAnimated(true) != nullptr;
+}
+
+void NavigationController::layoutChildren() {
+    if (!isViewLoaded()) return;
+    QWidget* v = view();
+    const QRect r = v->rect();
+    for (auto* vc : viewControllers())
+        if (vc->isViewLoaded()) vc->view()->setGeometry(r);
+    m_bar->setGeometry(0, 0, r.width(), Window::kStatusBarHeight + kBarHeight);
+    m_bar->setVisible(!m_barHidden);
+    m_bar->raise();
+    m_edge->setGeometry(0, Window::kStatusBarHeight + kBarHeight, 12, r.height());
+    m_edge->raise();
+}
+
+bool NavigationController::eventFilter(QObject* o, QEvent* e) {
+    if (isViewLoaded() && o == view() && e->type() == QEvent::Resize) layoutChildren();
+    if (o == m_edge) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            m_swipeStartX = int(static_cast<QMouseEvent*>(e)->position().x());
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease && m_swipeStartX >= 0) {
+            const int dx = int(static_cast<QMouseEvent*>(e)->position().x()) - m_swipeStartX;
+            m_swipeStartX = -1;
+            if (dx > 100) performInteractivePop();
+            return true;
+        }
+    }
+    return ViewController::eventFilter(o, e);
+}
+
+}  // namespace platform

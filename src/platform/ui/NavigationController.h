@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+
+#include "platform/ui/ViewController.h"
+
+class QLabel;
+class QHBoxLayout;
+class QPushButton;
+
+namespace platform {
+
+class NavigationController;
+
+// The bar at the top of a navigation stack. Its background also fills the status bar area.
+class NavigationBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavigationBar(NavigationController* owner, QWidget* parent);
+    void setBarTintColor(const QColor& c);
+    QColor barTintColor() const { return m_barTint; }
+    void setTintColor(const QColor& c);
+    QColor tintColor() const { return m_tint; }
+    void setTitleTextColor(const QColor& c);
+    QColor titleTextColor() const { return m_titleColor; }
+
+    // Shown for tests: the texts the bar currently displays.
+    QString titleText() const;
+    QString backButtonTitle() const;  // empty when no back button shows
+    bool isBackButtonVisible() const;
+    void tapBackButton();
+    QList<QPushButton*> leftButtons() const { return m_leftButtons; }
+    QList<QPushButton*> rightButtons() const { return m_rightButtons; }
+
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QPushButton* makeButton(const BarButtonItem& item);
+    NavigationController* m_owner;
+    QColor m_barTint{247, 247, 247};
+    QColor m_tint{0, 122, 255};
+    QColor m_titleColor{Qt::black};
+    QLabel* m_title;
+    QPushButton* m_back;
+    QList<QPushButton*> m_leftButtons, m_rightButtons;
+};
+
+// A stack of screens with a navigation bar; pushes and pops run the appearance callbacks.
+class NavigationController : public ViewController {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 44;
+
+    explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
+
+    void pushViewController(ViewController* vc, bool animated);
+    ViewController* popViewControllerAnimated(bool animated);
+    void popToRootViewControllerAnimated(bool animated);
+    void setViewControllers(const QList<ViewController*>& vcs, bool animated);
+    QList<ViewController*> viewControllers() const;
+    ViewController* topViewController() const;
+
+    void setNavigationBarHidden(bool hidden, bool animated);
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    NavigationBar* navigationBar() const { return m_bar; }
+
+    // The back-swipe from the left edge.
+    void setInteractivePopGestureEnabled(bool enabled) { m_popGestureEnabled = enabled; }
+    bool isInteractivePopGestureEnabled() const { return m_popGestureEnabled; }
+    // What a completed back-swipe does; returns false when it is off or nothing can pop.
+    bool performInteractivePop();
+
+    QString backTitleFor(ViewController* vc) const;
+
+protected:
+    void loadView() override;
+    QList<ViewController*> appearanceChildren() const override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void layoutChildren();
+    void installTop(ViewController* vc);
+    QList<QPointer<ViewController>> m_stack;
+    NavigationBar* m_bar = nullptr;
+    QWidget* m_edge = nullptr;
+    bool m_barHidden = false;
+    bool m_popGestureEnabled = true;
+    int m_swipeStartX = -1;
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/ui/Storyboard.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+namespace {
+Storyboard* gMain = nullptr;
+QString key(const QString& scene, const QString& id) { return scene + QLatin1Char('/') + id; }
+}  // namespace
+
+Storyboard* Storyboard::main() { return gMain; }
+void Storyboard::setMain(Storyboard* board) { gMain = board; }
+
+void Storyboard::registerScene(const QString& identifier, Factory factory) {
+    m_scenes.insert(identifier, std::move(factory));
+}
+
+void Storyboard::registerSegue(const QString& sourceScene, const QString& identifier,
+                               const QString& destinationScene, SegueKind kind) {
+    m_segues.insert(key(sourceScene, identifier), {destinationScene, kind});
+}
+
+bool Storyboard::hasSegue(const QString& sourceScene, const QString& identifier) const {
+    return m_segues.contains(key(sourceScene, identifier));
+}
+
+ViewController* Storyboard::instantiateViewControllerWithIdentifier(const QString& identifier) {
+    auto it = m_scenes.find(identifier);
+    if (it == m_scenes.end()) return nullptr;
+    ViewController* vc = (*it)();
+    if (!vc) return nullptr;
+    vc->m_storyboardIdentifier = identifier;
+    vc->m_storyboard = this;
+    return vc;
+}
+
+ViewController* Storyboard::instantiateInitialViewController() {
+    return instantiateViewControllerWithIdentifier(m_initial);
+}
+
+ViewController* Storyboard::performSegue(ViewController* source, const QString& identifier,
+                                         QObject* sender) {
+    if (!source) return nullptr;
+    auto it = m_segues.find(key(source->storyboardIdentifier(), identifier));
+    if (it == m_segues.end()) return nullptr;
+    if (!source->shouldPerformSegue(identifier, sender)) return nullptr;
+    ViewController* dest = instantiateViewControllerWithIdentifier(it->destination);
+    if (!dest) return nullptr;
+    StoryboardSegue segue(identifier, source, dest);
+    source->prepareForSegue(segue, sender);
+    switch (it->kind) {
+        case SegueKind::Show:
+            if (auto* nav = source->navigationController()) {
+                nav->pushViewController(dest, true);
+                break;
+            }
+            [[fallthrough]];
+        case SegueKind::Present:
+            source->presentViewController(dest, true);
+            break;
+        case SegueKind::Embed:
+            break;
+    }
+    return dest;
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include "platform/ui/TabBarController.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace platform {
+
+TabBarController::TabBarController(QObject* parent) : ViewController(parent) {}
+
+void TabBarController::loadView() {
+    auto* v = new QWidget;
+    setView(v);
+    m_bar = new QWidget(v);
+    m_bar->setObjectName(QStringLiteral("tabBar"));
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setStyleSheet(QStringLiteral(
+        "#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
+        "QPushButton{border:none;font-size:11px;color:#929292;padding-top:26px;}"
+        "QPushButton:checked{color:#0000ff;}"));
+    new QHBoxLayout(m_bar);
+    m_bar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_bar->layout()->setSpacing(0);
+    v->installEventFilter(this);
+    rebuildBar();
+}
+
+QList<ViewController*> TabBarController::viewControllers() const {
+    QList<ViewController*> out;
+    for (const auto& vc : m_vcs)
+        if (vc) out << vc.data();
+    return out;
+}
+
+ViewController* TabBarController::selectedViewController() const {
+    const auto vcs = viewControllers();
+    return m_selected >= 0 && m_selected < vcs.size() ? vcs[m_selected] : nullptr;
+}
+
+QList<ViewController*> TabBarController::appearanceChildren() const {
+    if (auto* vc = selectedViewController()) return {vc};
+    return {};
+}
+
+void TabBarController::setViewControllers(const QList<ViewController*>& vcs) {
+    m_vcs.clear();
+    for (auto* vc : vcs) {
+        vc->setParent(this);
+        m_vcs << vc;
+    }
+    m_selected = 0;
+    if (isViewLoaded()) rebuildBar();
+}
+
+void TabBarController::rebuildBar() {
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    const auto vcs = viewControllers();
+    for (int i = 0; i < vcs.size(); ++i) {
+        auto* b = new QPushButton(vcs[i]->tabBarItem().title, m_bar);
+        b->setCheckable(true);
+        if (!vcs[i]->tabBarItem().imageName.isEmpty()) {
+            b->setIcon(QIcon(vcs[i]->tabBarItem().imageName));
+        }
+        connect(b, &QPushButton::clicked, this, [this, i] { setSelectedIndex(i); });
+        m_bar->layout()->addWidget(b);
+        m_buttons << b;
+    }
+    // Only the selected screen's view is made now; the others load when first chosen.
+    if (auto* sel = selectedViewController()) {
+        sel->view()->setParent(view());
+        sel->view()->show();
+    }
+    for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+    layoutChildren();
+}
+
+void TabBarController::setSelectedIndex(int index) {
+    const auto vcs = viewControllers();
+    if (index < 0 || index >= vcs.size()) return;
+    if (index == m_selected && vcs[index]->isViewLoaded()) {
+        for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+        return;
+    }
+    view();
+    ViewController* old = selectedViewController();
+    ViewController* next = vcs[index];
+    const bool shown = isVisible();
+    if (old && shown) old->setAppearing(false, false);
+    m_selected = index;
+    next->view()->setParent(view());
+    if (shown) next->setAppearing(true, false);
+    next->view()->show();
+    if (old) old->view()->hide();
+    layoutChildren();
+    if (old && shown) old->setAppeared();
+    if (shown) next->setAppeared();
+    for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+}
+
+void TabBarController::layoutChildren() {
+    if (!isViewLoaded()) return;
+    const QRect r = view()->rect();
+    for (auto* vc : viewControllers())
+        if (vc->isViewLoaded()) vc->view()->setGeometry(r);
+    m_bar->setGeometry(0, r.height() - kBarHeight, r.width(), kBarHeight);
+    m_bar->raise();
+}
+
+bool TabBarController::eventFilter(QObject* o, QEvent* e) {
+    if (isViewLoaded() && o == view() && e->type() == QEvent::Resize) layoutChildren();
+    return ViewController::eventFilter(o, e);
+}
+
+}  // namespace platform

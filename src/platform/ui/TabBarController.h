@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+#include "platform/ui/ViewController.h"
+
+class QPushButton;
+
+namespace platform {
+
+// Screens side by side behind a 49-point tab bar at the bottom.
+class TabBarController : public ViewController {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 49;
+    explicit TabBarController(QObject* parent = nullptr);
+
+    void setViewControllers(const QList<ViewController*>& vcs);
+    QList<ViewController*> viewControllers() const;
+    int selectedIndex() const { return m_selected; }
+    void setSelectedIndex(int index);
+    ViewController* selectedViewController() const;
+    QWidget* tabBar() const { return m_bar; }
+    QList<QPushButton*> tabButtons() const { return m_buttons; }
+
+protected:
+    void loadView() override;
+    QList<ViewController*> appearanceChildren() const override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void rebuildBar();
+    void layoutChildren();
+    QList<QPointer<ViewController>> m_vcs;
+    QWidget* m_bar = nullptr;
+    QList<QPushButton*> m_buttons;
+    int m_selected = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace platform {
+
+class NavigationController;
+class TabBarController;
+class Storyboard;
+class StoryboardSegue;
+
+// A button of a navigation bar.
+struct BarButtonItem {
+    QString title;
+    QString imageName;  // a resource image (":/images/NAME.svg" or ".png"), drawn white
+    std::function<void()> action;
+};
+
+// What a screen shows in the navigation bar while it is on top.
+class NavigationItem : public QObject {
+    Q_OBJECT
+public:
+    QString title() const { return m_title; }
+    void setTitle(const QString& t);
+    QList<BarButtonItem> leftBarButtonItems() const { return m_left; }
+    void setLeftBarButtonItems(const QList<BarButtonItem>& items);
+    QList<BarButtonItem> rightBarButtonItems() const { return m_right; }
+    void setRightBarButtonItems(const QList<BarButtonItem>& items);
+    bool hidesBackButton() const { return m_hidesBack; }
+    void setHidesBackButton(bool hides);
+
+signals:
+    void changed();
+
+private:
+    QString m_title;
+    QList<BarButtonItem> m_left, m_right;
+    bool m_hidesBack = false;
+};
+
+struct TabBarItem {
+    QString title;
+    QString imageName;
+};
+
+// A screen: owns its view (made on first use), gets the appearance callbacks from the
+// container that shows it, and leads on through storyboard segues.
+class ViewController : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewController(QObject* parent = nullptr);
+    ~ViewController() override;
+
+    QWidget* view();
+    bool isViewLoaded() const { return m_view != nullptr; }
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);  // also the navigation item's title
+    NavigationItem* navigationItem() { return &m_navigationItem; }
+    TabBarItem& tabBarItem() { return m_tabBarItem; }
+
+    ViewController* parentViewController() const;
+    NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
+
+    // Storyboard
+    QString storyboardIdentifier() const { return m_storyboardIdentifier; }
+    Storyboard* storyboard() const { return m_storyboard; }
+    void performSegue(const QString& identifier, QObject* sender);
+    virtual bool shouldPerformSegue(const QString& identifier, QObject* sender);
+    virtual void prepareForSegue(StoryboardSegue& segue, QObject* sender);
+
+    // Modal presentation over the whole window (alerts, sheets).
+    void presentViewController(ViewController* vc, bool animated,
+                               std::function<void()> completion = {});
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    ViewController* presentedViewController() const { return m_presented; }
+    ViewController* presentingViewController() const { return m_presenting; }
+
+    // Lifecycle
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) { Q_UNUSED(animated); }
+    virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
+    virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
+    virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
+    virtual void viewDidLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+
+    bool isVisible() const { return m_appearance == Appearance::Appeared; }
+
+    // Used by containers: begin (will-) and end (did-) of an appearance change; forwarded
+    // to the children the container shows.
+    void setAppearing(bool appearing, bool animated);
+    void setAppeared();
+
+    // Space the bars take at the top and bottom of this screen's view.
+    int topLayoutLength() const;
+    int bottomLayoutLength() const;
+
+protected:
+    void setView(QWidget* view);
+    virtual QList<ViewController*> appearanceChildren() const { return {}; }
+
+private:
+    friend class Storyboard;
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    QPointer<QWidget> m_view;
+    bool m_loading = false;
+    QString m_title;
+    NavigationItem m_navigationItem;
+    TabBarItem m_tabBarItem;
+    QString m_storyboardIdentifier;
+    Storyboard* m_storyboard = nullptr;
+    QPointer<ViewController> m_presented;
+    QPointer<ViewController> m_presenting;
+    Appearance m_appearance = Appearance::Disappeared;
+    bool m_lastAnimated = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+#include "support/TestApp.h"
+
+using namespace platform;
+
+namespace {
+
+// Records its lifecycle calls, in order.
+class Probe : public ViewController {
+public:
+    explicit Probe(const QString& t, QStringList* log) : m_log(log) { setTitle(t); }
+    void viewDidLoad() override { *m_log << title() + ":load"; }
+    void viewWillAppear(bool) override { *m_log << title() + ":willAppear"; }
+    void viewDidAppear(bool) override { *m_log << title() + ":didAppear"; }
+    void viewWillDisappear(bool) override { *m_log << title() + ":willDisappear"; }
+    void viewDidDisappear(bool) override { *m_log << title() + ":didDisappear"; }
+    void prepareForSegue(StoryboardSegue& s, QObject*) override {
+        *m_log << title() + ":prepare:" + s.identifier() + ">" +
+                      s.destinationViewController()->title();
+        s.destinationViewController()->setProperty("handedOver", "yes");
+    }
+
+private:
+    QStringList* m_log;
+};
+
+}  // namespace
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { testsupport::isolatePaths(); }
+
+    void pushPopRunsLifecycleInOrder() {
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* nav = new NavigationController(new Probe("A", &log));
+        window.setRootViewController(nav);
+        QCOMPARE(log, QStringList({"A:load", "A:willAppear", "A:didAppear"}));
+        log.clear();
+
+        nav->pushViewController(new Probe("B", &log), true);
+        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear",
+                                   "A:didDisappear", "B:didAppear"}));
+        QCOMPARE(nav->navigationBar()->backButtonTitle(), QString("A"));
+        QCOMPARE(nav->navigationBar()->titleText(), QString("B"));
+        log.clear();
+
+        nav->popViewControllerAnimated(true);
+        QCOMPARE(log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear",
+                                   "A:didAppear"}));
+        QCOMPARE(nav->viewControllers().size(), 1);
+        QVERIFY(!nav->navigationBar()->isBackButtonVisible());
+        QVERIFY(!nav->popViewControllerAnimated(false));  // the root never pops
+    }
+
+    void barHiddenStateFollowsEachScreen() {
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* nav = new NavigationController(new Probe("A", &log));
+        window.setRootViewController(nav);
+        nav->setNavigationBarHidden(true, false);
+        QVERIFY(nav->navigationBar()->isHidden());
+        auto* b = new Probe("B", &log);
+        nav->pushViewController(b, false);
+        nav->setNavigationBarHidden(false, false);
+        QVERIFY(!nav->navigationBar()->isHidden());
+        QCOMPARE(b->topLayoutLength(), 64);
+        QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+    }
+
+    void backSwipeSwitch() {
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* nav = new NavigationController(new Probe("A", &log));
+        window.setRootViewController(nav);
+        nav->pushViewController(new Probe("B", &log), false);
+        nav->setInteractivePopGestureEnabled(false);
+        QVERIFY(!nav->performInteractivePop());
+        QCOMPARE(nav->viewControllers().size(), 2);
+        nav->setInteractivePopGestureEnabled(true);
+        QVERIFY(nav->performInteractivePop());
+        QCOMPARE(nav->viewControllers().size(), 1);
+    }
+
+    void segueMakesPreparesAndPushes() {
+        QStringList log;
+        Storyboard board;
+        board.registerScene("First", [&log] { return new Probe("First", &log); });
+        board.registerScene("Second", [&log] { return new Probe("Second", &log); });
+        board.registerSegue("First", "next", "Second");
+        Window window;
+        window.makeKeyAndVisible();
+        auto* first = board.instantiateViewControllerWithIdentifier("First");
+        QCOMPARE(first->storyboardIdentifier(), QString("First"));
+        auto* nav = new NavigationController(first);
+        window.setRootViewController(nav);
+        log.clear();
+
+        first->performSegue("next", first);
+        QCOMPARE(log.first(), QString("First:prepare:next>Second"));
+        QCOMPARE(nav->topViewController()->title(), QString("Second"));
+        QCOMPARE(nav->topViewController()->property("handedOver").toString(), QString("yes"));
+
+        const int before = nav->viewControllers().size();
+        first->performSegue("nowhere", first);  // unknown segue: nothing moves
+        QCOMPARE(nav->viewControllers().size(), before);
+        QVERIFY(!board.instantiateViewControllerWithIdentifier("Missing"));
+    }
+
+    void tabsInsideNavigationGiveTheBackTitle() {
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* nav = new NavigationController(new Probe("Guide", &log));
+        window.setRootViewController(nav);
+        auto* tabs = new TabBarController;
+        tabs->setViewControllers({new Probe("T1", &log), new Probe("T2", &log)});
+        nav->pushViewController(tabs, false);
+        QVERIFY(tabs->viewControllers()[0]->isVisible());
+        QVERIFY(!tabs->viewControllers()[1]->isViewLoaded());
+        tabs->setSelectedIndex(1);
+        QVERIFY(tabs->viewControllers()[1]->isVisible());
+        QVERIFY(!tabs->viewControllers()[0]->isVisible());
+        tabs->navigationItem()->setTitle("更多");
+        auto* pushed = new Probe("P", &log);
+        nav->pushViewController(pushed, false);
+        QCOMPARE(nav->navigationBar()->backButtonTitle(), QString("更多"));
+        QCOMPARE(pushed->bottomLayoutLength(), 0);
+        QCOMPARE(tabs->viewControllers()[1]->bottomLayoutLength(), 49);
+    }
+
+    void orientationNotificationOnlyWhileGenerating() {
+        auto* device = Device::current();
+        QSignalSpy spy(device, &Device::orientationDidChange);
+        device->setOrientation(DeviceOrientation::FaceUp);
+        QCOMPARE(spy.count(), 0);
+        device->beginGeneratingDeviceOrientationNotifications();
+        device->setOrientation(DeviceOrientation::LandscapeLeft);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(device->orientation(), DeviceOrientation::LandscapeLeft);
+        device->endGeneratingDeviceOrientationNotifications();
+        device->setOrientation(DeviceOrientation::Portrait);
+        QCOMPARE(spy.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

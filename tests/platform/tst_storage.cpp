@@ -1,0 +1,66 @@
+#include <QProcessEnvironment>
+#include <QtTest>
+
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+
+using namespace platform;
+
+class TestStorage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        UserDefaults::standard().reload();
+    }
+
+    void defaultsRoundTripAndDomainRemoval() {
+        auto& d = UserDefaults::standard();
+        d.setObject("logged", "true");
+        d.setObject("uid", "42");
+        QVERIFY(d.synchronize());
+        QVERIFY(QFile::exists(d.filePath()));
+        d.reload();  // as after a restart
+        QCOMPARE(d.stringForKey("logged"), QString("true"));
+        QVERIFY(d.stringForKey("missing").isNull());
+        d.removePersistentDomain();
+        QVERIFY(!QFile::exists(d.filePath()));
+        d.reload();
+        QVERIFY(d.stringForKey("logged").isNull());
+        QVERIFY(d.stringForKey("uid").isNull());
+    }
+
+    void keychainRoundTrip() {
+        if (!QProcessEnvironment::systemEnvironment().contains("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no session bus: scripts/test runs this inside dbus-run-session");
+        const QString secret = QString::fromUtf8("p@ss wörd&=密码");
+        QVERIFY(Keychain::setPassword("password", secret));
+        QCOMPARE(Keychain::password("password").value_or(QString()), secret);
+        QVERIFY(Keychain::setPassword("password", "second"));
+        QCOMPARE(Keychain::password("password").value_or(QString()), QString("second"));
+        QVERIFY(Keychain::remove("password"));
+        QVERIFY(!Keychain::password("password").has_value());
+    }
+
+    void settingsOptionWinsOverEnvironment() {
+        qputenv("TALVOR_TESTER_HOST", "127.0.0.2");
+        qputenv("TALVOR_ACCOUNT_PORT", "9000");
+        Settings s;
+        QVERIFY(s.parse({"--tester-host", "127.0.0.3", "--forum-port=8081"}));
+        QCOMPARE(s.testerHost, QString("127.0.0.3"));
+        QCOMPARE(s.accountPort, 9000);
+        QCOMPARE(s.forumBase(), QString("http://127.0.0.1:8081/forum/"));
+        QCOMPARE(s.accountBase(), QString("http://127.0.0.1:9000/KVTWebApp/"));
+        QCOMPARE(s.cameraUser, QString("admin"));
+        QVERIFY(!s.wifiSsid.has_value());
+        QString error;
+        QVERIFY(!s.parse({"--tester-port", "x"}, &error));
+        QVERIFY(error.contains("--tester-port"));
+        qunsetenv("TALVOR_TESTER_HOST");
+        qunsetenv("TALVOR_ACCOUNT_PORT");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "tst_storage.moc"

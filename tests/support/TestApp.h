@@ -1,0 +1,14 @@
+#pragma once
+
+// Shared set-up for tests: isolated paths, the app's fonts and a phone-sized window.
+#include <QStandardPaths>
+
+#include "platform/ui/ApplicationMain.h"
+#include "platform/ui/Window.h"
+
+namespace testsupport {
+
+// Test mode for every standard path, so no test touches a user's files.
+inline void isolatePaths() { QStandardPaths::setTestModeEnabled(true); }
+
+}  // namespace testsupport
