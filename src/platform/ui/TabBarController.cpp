@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
+#include <QToolButton>
 
 namespace platform {
 
@@ -16,8 +16,8 @@ void TabBarController::loadView() {
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(QStringLiteral(
         "#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
-        "QPushButton{border:none;font-size:11px;color:#929292;padding-top:26px;}"
-        "QPushButton:checked{color:#0000ff;}"));
+        "QToolButton{border:none;font-size:10px;color:#929292;}"
+        "QToolButton:checked{color:#0000ff;}"));
     new QHBoxLayout(m_bar);
     m_bar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bar->layout()->setSpacing(0);
@@ -57,12 +57,16 @@ void TabBarController::rebuildBar() {
     m_buttons.clear();
     const auto vcs = viewControllers();
     for (int i = 0; i < vcs.size(); ++i) {
-        auto* b = new QPushButton(vcs[i]->tabBarItem().title, m_bar);
+        auto* b = new QToolButton(m_bar);
+        b->setText(vcs[i]->tabBarItem().title);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setIconSize(QSize(26, 26));
         b->setCheckable(true);
         if (!vcs[i]->tabBarItem().imageName.isEmpty()) {
             b->setIcon(QIcon(vcs[i]->tabBarItem().imageName));
         }
-        connect(b, &QPushButton::clicked, this, [this, i] { setSelectedIndex(i); });
+        connect(b, &QToolButton::clicked, this, [this, i] { setSelectedIndex(i); });
         m_bar->layout()->addWidget(b);
         m_buttons << b;
     }

@@ -5,7 +5,7 @@
 
 #include "platform/ui/ViewController.h"
 
-class QPushButton;
+class QToolButton;
 
 namespace platform {
 
@@ -22,7 +22,7 @@ public:
     void setSelectedIndex(int index);
     ViewController* selectedViewController() const;
     QWidget* tabBar() const { return m_bar; }
-    QList<QPushButton*> tabButtons() const { return m_buttons; }
+    QList<QToolButton*> tabButtons() const { return m_buttons; }
 
 protected:
     void loadView() override;
@@ -34,7 +34,7 @@ private:
     void layoutChildren();
     QList<QPointer<ViewController>> m_vcs;
     QWidget* m_bar = nullptr;
-    QList<QPushButton*> m_buttons;
+    QList<QToolButton*> m_buttons;
     int m_selected = 0;
 };
 

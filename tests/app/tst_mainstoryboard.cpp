@@ -1,0 +1,74 @@
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/MainStoryboard.h"
+#include "platform/ui/ApplicationMain.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+// The main interface as the storyboard wires it: guide → tabs → tools.
+class TestMainStoryboard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        configureApplication();
+    }
+
+    void guideLeadsToTheTabInterface() {
+        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
+        Storyboard::setMain(board.get());
+        Window window;
+        window.makeKeyAndVisible();
+        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        QVERIFY(root);
+        window.setRootViewController(root);
+        ViewController* guide = root->topViewController();
+        QCOMPARE(guide->storyboardIdentifier(), QString("GuideView"));
+
+        guide->performSegue("MainView", guide);
+        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
+        QVERIFY(tabs);
+        QStringList titles;
+        for (auto* b : tabs->tabButtons()) titles << b->text();
+        QCOMPARE(titles, QStringList({"论坛", "工具", "网络", "更多"}));
+        QCOMPARE(tabs->tabBar()->geometry(), QRect(0, 667 - 49, 375, 49));
+        Storyboard::setMain(nullptr);
+    }
+
+    void toolsListLeadsToEachTool_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("scene");
+        QTest::newRow("tester") << "showIPCTester" << "IPCTester";
+        QTest::newRow("lens") << "showLens" << "LensSimulation";
+        QTest::newRow("storage") << "showStorage" << "Storage";
+    }
+
+    void toolsListLeadsToEachTool() {
+        QFETCH(QString, row);
+        QFETCH(QString, scene);
+        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
+        Storyboard::setMain(board.get());
+        Window window;
+        window.makeKeyAndVisible();
+        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        window.setRootViewController(root);
+        root->topViewController()->performSegue("MainView", nullptr);
+        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
+        tabs->setSelectedIndex(1);
+        auto* button = tabs->selectedViewController()->view()->findChild<Button*>(row);
+        QVERIFY(button);
+        button->tap();
+        QCOMPARE(root->topViewController()->storyboardIdentifier(), scene);
+        QCOMPARE(root->navigationBar()->backButtonTitle(), QString("工具"));
+        Storyboard::setMain(nullptr);
+    }
+};
+
+QTEST_MAIN(TestMainStoryboard)
+#include "tst_mainstoryboard.moc"
