@@ -36,9 +36,10 @@ inline bool datagramIcmpAvailable() {
     return true;
 }
 
-// Interfaces made by TestNetwork below: they lead only into the test's own namespace.
+// Loopback, the veth ends made by TestNetwork below (they lead only into the test's own
+// namespace) and "*", the reject routes, which lead nowhere.
 inline bool isLocalInterface(const QByteArray& name) {
-    return name == "lo" || name.startsWith("tpa");
+    return name == "lo" || name == "*" || name.startsWith("tpa");
 }
 
 // True when no route leads off this machine: a name lookup then cannot reach any server.
