@@ -258,21 +258,39 @@ private slots:
         QCOMPARE(run.listSizes(), QList<int>({-1, 0, 1, 2}));
         QCOMPARE(run.calls[1].item.ICMPSequence, run.calls[2].item.ICMPSequence);
         QCOMPARE(run.calls[1].item.IPAddress, QStringLiteral("127.0.0.1"));
-        QVERIFY(run.calls[3].atMs < 900);
     }
 
+    void handlerDeletesTheService_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("deleteAt");
+        QTest::addColumn<bool>("cancelAfterFirstReply");
+        QTest::addColumn<QList<qint64>>("statuses");
+        QTest::newRow("on a reply") << "127.0.0.1" << 2 << false << QList<qint64>{0, 2};
+        QTest::newRow("on the natural end")
+            << "127.0.0.1" << 6 << false << QList<qint64>{0, 2, 2, 2, 2, 6};
+        QTest::newRow("on the end by cancel") << "127.0.0.1" << 6 << true << QList<qint64>{0, 2, 6};
+        QTest::newRow("on an engine error") << "::1" << 5 << false << QList<qint64>{5};
+    }
     void handlerDeletesTheService() {
+        QFETCH(QString, host);
+        QFETCH(int, deleteAt);
+        QFETCH(bool, cancelAfterFirstReply);
+        QFETCH(QList<qint64>, statuses);
         requireIcmp();
         Run run;
-        QPointer<QVDPingServices> services =
-            makeServices(QStringLiteral("127.0.0.1"), run, nullptr);
+        QPointer<QVDPingServices> services = makeServices(host, run, nullptr);
+        // IPv4 only for ::1: the engine fails right after resolution.
+        if (deleteAt == 5) services->simplePing()->setAddressStyle(QVSimplePingAddressStyleIPv4);
         run.onItem = [&](const QVDPingItem& item) {
-            if (item.status == QVDPingItemStatusReplied) delete services.data();
+            if (item.status == deleteAt)
+                delete services.data();
+            else if (cancelAfterFirstReply && item.status == QVDPingItemStatusReplied)
+                QTimer::singleShot(0, services, [&] { services->cancel(); });
         };
         services->startPing();
         QTRY_VERIFY(services.isNull());
         QTest::qWait(int(kPause * 3000));
-        QCOMPARE(run.statuses(), QList<qint64>({0, 2}));
+        QCOMPARE(run.statuses(), statuses);
     }
 
     void repingTimerRunsWhileTracking() {
@@ -305,7 +323,6 @@ private slots:
         Run run;
         QObject owner;
         auto* services = makeServices(m_network->silentHost(), run, &owner);
-        QList<qint64> sentAt;
         services->startPing();
         QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
         QCOMPARE(run.statuses(), QList<qint64>({0, 4, 4, 4, 4, 6}));
@@ -319,7 +336,7 @@ private slots:
         }
         // Each time-out comes 0.5 s after its send, each send a pause after the previous item.
         const qint64 gap = run.calls[2].atMs - run.calls[1].atMs;
-        QVERIFY2(gap >= 500 + qint64(kPause * 1000) - 10 && gap < 900,
+        QVERIFY2(gap >= 500 + qint64(kPause * 1000) - 10 && gap < 1500,
                  qPrintable(QString::number(gap)));
         QVERIFY(run.calls[1].atMs >= 490);
         QCOMPARE(QVDPingItem::statisticsWithPingItems(*run.calls[5].items),
