@@ -60,6 +60,22 @@ inline bool onlyLoopbackRoutes() {
     return true;
 }
 
+// Skips the calling test (QSKIP returns from the function it is written in) when no ICMP
+// echo can be sent.
+#define PINGTEST_REQUIRE_ICMP()                                                            \
+    do {                                                                                   \
+        const QString reason = pingtest::icmpUnavailableReason();                          \
+        if (!reason.isEmpty()) QSKIP(qPrintable("no ICMP echo possible here: " + reason)); \
+    } while (false)
+
+// Skips the calling test unless the silent and unreachable hosts of `network` exist.
+#define PINGTEST_REQUIRE_NETWORK(network)                     \
+    do {                                                      \
+        PINGTEST_REQUIRE_ICMP();                              \
+        if (!(network).unavailableReason().isEmpty())         \
+            QSKIP(qPrintable((network).unavailableReason())); \
+    } while (false)
+
 class TestNetwork {
 public:
     // `subnet` keeps test binaries that run side by side apart: 198.18.<subnet>.0/29.

@@ -59,16 +59,6 @@ class TestQVDPingServices : public QObject {
     Q_OBJECT
     std::unique_ptr<pingtest::TestNetwork> m_network;
 
-    void requireIcmp() {
-        const QString reason = pingtest::icmpUnavailableReason();
-        if (!reason.isEmpty()) QSKIP(qPrintable("no ICMP echo possible here: " + reason));
-    }
-    void requireNetwork() {
-        requireIcmp();
-        if (!m_network->unavailableReason().isEmpty())
-            QSKIP(qPrintable(m_network->unavailableReason()));
-    }
-
 private slots:
     void initTestCase() { m_network = std::make_unique<pingtest::TestNetwork>(55); }
     void cleanupTestCase() { m_network.reset(); }
@@ -94,7 +84,7 @@ private slots:
     void fourReplies() {
         QFETCH(QString, host);
         QFETCH(qint64, timeToLive);
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = QVDPingServices::startPingAddress(host, run.handler(), &owner);
@@ -137,7 +127,7 @@ private slots:
     }
 
     void singleRequest() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -177,7 +167,7 @@ private slots:
     }
 
     void engineFailsAfterSomeReplies() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -199,7 +189,7 @@ private slots:
     }
 
     void cancelInThePause() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -215,7 +205,7 @@ private slots:
     }
 
     void cancelWithARequestOpen() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -236,7 +226,7 @@ private slots:
     }
 
     void unexpectedPacketWhileARequestIsOpen() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -276,7 +266,7 @@ private slots:
         QFETCH(int, deleteAt);
         QFETCH(bool, cancelAfterFirstReply);
         QFETCH(QList<qint64>, statuses);
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QPointer<QVDPingServices> services = makeServices(host, run, nullptr);
         // IPv4 only for ::1: the engine fails right after resolution.
@@ -294,7 +284,7 @@ private slots:
     }
 
     void repingTimerRunsWhileTracking() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         Run run;
         QObject owner;
         auto* services = makeServices(QStringLiteral("127.0.0.1"), run, &owner);
@@ -319,7 +309,7 @@ private slots:
     }
 
     void noReplies() {
-        requireNetwork();
+        PINGTEST_REQUIRE_NETWORK(*m_network);
         Run run;
         QObject owner;
         auto* services = makeServices(m_network->silentHost(), run, &owner);
@@ -346,7 +336,7 @@ private slots:
     }
 
     void sendFailures() {
-        requireNetwork();
+        PINGTEST_REQUIRE_NETWORK(*m_network);
         Run run;
         QObject owner;
         auto* services = makeServices(m_network->unreachableHost(), run, &owner);
