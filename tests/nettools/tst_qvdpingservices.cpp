@@ -73,6 +73,10 @@ private slots:
         QCOMPARE(services.simplePing()->hostName(), QStringLiteral("127.0.0.1"));
         QCOMPARE(services.simplePing()->addressStyle(), QVSimplePingAddressStyleAny);
         QCOMPARE(services.simplePing()->delegate(), &services);
+        int calls = 0;
+        services.setCallbackHandler([&](const QVDPingItem&, const auto&) { ++calls; });
+        services.cancel();  // nothing started, nothing to end
+        QCOMPARE(calls, 0);
     }
 
     void fourReplies_data() {
@@ -201,6 +205,9 @@ private slots:
         QCOMPARE(run.listSizes(), QList<int>({-1, 1, 2}));
         QVERIFY(!services->simplePing()->socket());
         QTest::qWait(450);
+        QCOMPARE(run.calls.size(), 3);
+        // The run has ended: a further cancel reports nothing.
+        services->cancel();
         QCOMPARE(run.calls.size(), 3);
     }
 
