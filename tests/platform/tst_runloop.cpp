@@ -31,6 +31,15 @@ private slots:
         delete target;
         QTest::qWait(60);
         QCOMPARE(fired, 0);
+
+        // Gone while its call waits for a drag to end: nothing runs after the drag either.
+        target = new QObject;
+        RunLoop::main()->setTracking(true);
+        performAfterDelay(target, 0.01, [&] { ++fired; });
+        QTest::qWait(40);
+        delete target;
+        RunLoop::main()->setTracking(false);
+        QCOMPARE(fired, 0);
     }
 
     void defaultModeWaitsWhileTrackingCommonDoesNot() {

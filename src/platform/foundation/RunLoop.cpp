@@ -82,9 +82,10 @@ quint64 performAfterDelay(QObject* target, double seconds, std::function<void()>
             pending().erase(id);
             return;
         }
-        // Until it runs (it may wait for tracking to end) the perform can still be withdrawn.
-        RunLoop::main()->deliver(mode, guard, [id, fn] {
-            if (!pending().erase(id)) return;
+        // Until it runs (it may wait for tracking to end) the perform can still be withdrawn;
+        // a target gone meanwhile only clears the entry.
+        RunLoop::main()->deliver(mode, nullptr, [id, guard, fn] {
+            if (!pending().erase(id) || !guard) return;
             fn();
         });
     });
