@@ -6,8 +6,11 @@
 namespace account {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
-    board.registerScene("Register", [] { return new platform::PlaceholderViewController(QStringLiteral("Register")); });
+    board.registerScene(
+        "Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
+    board.registerScene("Register", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("Register"));
+    });
 }
 
 }  // namespace account

@@ -6,7 +6,9 @@
 namespace ipctester {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("IPCTester", [] { return new platform::PlaceholderViewController(QStringLiteral("IPCTester")); });
+    board.registerScene("IPCTester", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("IPCTester"));
+    });
 }
 
 }  // namespace ipctester

@@ -6,7 +6,9 @@
 namespace nettools {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Network", [] { return new platform::PlaceholderViewController(QStringLiteral("Network")); });
+    board.registerScene("Network", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("Network"));
+    });
 }
 
 }  // namespace nettools

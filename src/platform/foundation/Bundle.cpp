@@ -2,7 +2,11 @@
 
 namespace platform {
 
-QString Bundle::shortVersionString() { return QStringLiteral(TALVOR_VERSION); }
-QString Bundle::identifier() { return QStringLiteral("com.talvor.app"); }
+QString Bundle::shortVersionString() {
+    return QStringLiteral(TALVOR_VERSION);
+}
+QString Bundle::identifier() {
+    return QStringLiteral("com.talvor.app");
+}
 
 }  // namespace platform

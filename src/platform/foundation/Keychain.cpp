@@ -1,8 +1,9 @@
 #include "platform/foundation/Keychain.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QEventLoop>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 namespace platform {
 
@@ -30,7 +31,9 @@ bool runJob(QKeychain::Job& job) {
 
 }  // namespace
 
-QString Keychain::service() { return QStringLiteral("talvor"); }
+QString Keychain::service() {
+    return QStringLiteral("talvor");
+}
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
     QKeychain::WritePasswordJob job(service());

@@ -52,7 +52,9 @@ void ViewController::setView(QWidget* view) {
     }
 }
 
-void ViewController::loadView() { setView(new QWidget); }
+void ViewController::loadView() {
+    setView(new QWidget);
+}
 
 void ViewController::setTitle(const QString& title) {
     m_title = title;
@@ -76,7 +78,9 @@ TabBarController* ViewController::tabBarController() const {
     return nullptr;
 }
 
-bool ViewController::shouldPerformSegue(const QString&, QObject*) { return true; }
+bool ViewController::shouldPerformSegue(const QString&, QObject*) {
+    return true;
+}
 void ViewController::prepareForSegue(StoryboardSegue&, QObject*) {}
 
 void ViewController::performSegue(const QString& identifier, QObject* sender) {
@@ -122,7 +126,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 }
 
 void ViewController::setAppearing(bool appearing, bool animated) {
-    if (appearing && (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
+    if (appearing &&
+        (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
         return;
     if (!appearing &&
         (m_appearance == Appearance::Disappeared || m_appearance == Appearance::Disappearing))
