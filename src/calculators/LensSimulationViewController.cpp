@@ -4,7 +4,6 @@
 
 #include "calculators/LensMath.h"
 #include "calculators/LensPreview.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QuarterTurnView.h"
 #include "platform/ui/ShrinkingLabel.h"
@@ -70,6 +69,7 @@ void LensSimulationViewController::viewDidLoad() {
     m_cameraShowView = new QWidget(content);
     m_cameraShowView->setObjectName(QStringLiteral("cameraShowView"));
     m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
+    m_cameraShowView->show();  // the content is on screen already: new subviews need showing
 
     auto* column = new QWidget(content);
     column->setGeometry(pixelRect(QRectF(W, 0, C, H)));
@@ -77,14 +77,15 @@ void LensSimulationViewController::viewDidLoad() {
     QPalette pal = column->palette();
     pal.setColor(QPalette::Window, Qt::white);
     column->setPalette(pal);
+    column->show();
 
     addLabel(QStringLiteral("画面比例"), QRectF(W, t, C, t));
-    m_pickerViewScale = addPicker(QRectF(W, 2 * t, C, 3 * t), true, 0);
+    addPicker(m_pickerViewScale, QRectF(W, 2 * t, C, 3 * t), true, 0);
     addLabel(QStringLiteral("镜头焦距（mm）"), QRectF(W, 5 * t, C, t));
-    m_pickerViewFocal = addPicker(QRectF(W, 6 * t, C, 3 * t), true, 2);
+    addPicker(m_pickerViewFocal, QRectF(W, 6 * t, C, 3 * t), true, 2);
     addLabel(QStringLiteral("靶面尺寸（英寸）"), QRectF(W, 9 * t, C, t));
     // Its indicator is not asked for; shown all the same so the three wheels look alike.
-    m_pickerViewSize = addPicker(QRectF(W, 10 * t, C, 3 * t), true, 3);
+    addPicker(m_pickerViewSize, QRectF(W, 10 * t, C, 3 * t), true, 3);
     addLabel(QStringLiteral("最大水平视角"), QRectF(W, 13 * t, C, t));
     m_labelHorizontalAngel = addLabel(QString(), QRectF(W, 14 * t, C, t));
     addLabel(QStringLiteral("最大垂直视角"), QRectF(W, 15 * t, C, t));
@@ -115,17 +116,20 @@ platform::Label* LensSimulationViewController::addLabel(const QString& text, con
     label->setGeometry(pixelRect(frame));
     label->setFontSize(m_textSize, true);
     label->setAlignment(Qt::AlignCenter);
+    label->show();
     return label;
 }
 
-PickerView* LensSimulationViewController::addPicker(const QRectF& frame, bool indicator, int row) {
+void LensSimulationViewController::addPicker(QPointer<PickerView>& property, const QRectF& frame,
+                                             bool indicator, int row) {
     auto* picker = new PickerView(static_cast<platform::QuarterTurnView*>(view())->contentView());
+    property = picker;  // first, so the data source knows the picker by its property
     picker->setGeometry(pixelRect(frame));
     picker->setShowsSelectionIndicator(indicator);
     picker->setDelegate(this);
     picker->setDataSource(this);
     picker->selectRow(row, 0, true);
-    return picker;
+    picker->show();
 }
 
 void LensSimulationViewController::computeAngles() {
@@ -205,7 +209,7 @@ void LensSimulationViewController::clickUIView() {
         for (const auto& p : pickers) {
             if (!p) continue;
             p->setUserInteractionEnabled(false);
-            platform::setAlpha(p, 0.5);
+            p->setAlpha(0.5);
         }
         const ZoomFrames z = zoomFrames({m_lensWidth, m_lensHeight}, W, H);
         if (m_lensPreview) m_lensPreview->showRectLens(z.overlayRect, 5);
@@ -216,7 +220,7 @@ void LensSimulationViewController::clickUIView() {
         for (const auto& p : pickers) {
             if (!p) continue;
             p->setUserInteractionEnabled(true);
-            platform::setAlpha(p, 1.0);
+            p->setAlpha(1.0);
         }
         refresh();
         if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));

@@ -81,7 +81,8 @@ protected:
 
 private:
     void computeAngles();
-    platform::PickerView* addPicker(const QRectF& frame, bool indicator, int row);
+    void addPicker(QPointer<platform::PickerView>& property, const QRectF& frame, bool indicator,
+                   int row);
     platform::Label* addLabel(const QString& text, const QRectF& frame);
 
     platform::CaptureSession* m_session = nullptr;

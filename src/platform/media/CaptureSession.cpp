@@ -36,10 +36,7 @@ std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::deviceInputWithDevice(
     return std::shared_ptr<CaptureDeviceInput>(new CaptureDeviceInput(device));
 }
 
-CaptureSession::CaptureSession(QObject* parent)
-    : QObject(parent), m_capture(new QMediaCaptureSession(this)), m_sink(new QVideoSink(this)) {
-    m_capture->setVideoSink(m_sink);
-}
+CaptureSession::CaptureSession(QObject* parent) : QObject(parent), m_sink(new QVideoSink(this)) {}
 
 CaptureSession::~CaptureSession() {
     if (m_camera) m_camera->stop();
@@ -57,6 +54,9 @@ bool CaptureSession::canAddInput(const CaptureDeviceInput* input) const {
 void CaptureSession::addInput(const std::shared_ptr<CaptureDeviceInput>& input) {
     if (!canAddInput(input.get())) return;
     m_inputs << input;
+    // The media pipeline is only built for a camera: without one there is nothing to run.
+    m_capture = new QMediaCaptureSession(this);
+    m_capture->setVideoSink(m_sink);
     m_camera = new QCamera(input->device().cameraDevice(), this);
     // A camera that fails (busy, refused) just shows no picture.
     connect(m_camera, &QCamera::errorOccurred, this, [] {});

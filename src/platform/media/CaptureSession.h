@@ -79,7 +79,7 @@ public:
 
 private:
     void applyPreset();
-    QMediaCaptureSession* m_capture;
+    QMediaCaptureSession* m_capture = nullptr;
     QVideoSink* m_sink;
     QCamera* m_camera = nullptr;
     QList<std::shared_ptr<CaptureDeviceInput>> m_inputs;

@@ -22,11 +22,59 @@ void PickerViewDelegate::pickerView_didSelectRow_inComponent(PickerView*, int, i
 
 namespace {
 constexpr int kRowInset = 4;
+
+// Lies over the wheels: the rows fade towards the edges, as on a turning drum, and the
+// selection indicator frames the middle row.
+class PickerGlass : public QWidget {
+public:
+    explicit PickerGlass(PickerView* picker) : QWidget(picker), m_picker(picker) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const double h = height(), band = PickerView::kRowHeight;
+        const double top = h / 2 - band / 2;
+        QColor solid = m_picker->palette().color(QPalette::Window);
+        QColor clear = solid;
+        clear.setAlpha(0);
+        if (top > 0) {
+            QColor mist = solid;
+            mist.setAlpha(200);
+            QLinearGradient g(0, 0, 0, top);
+            g.setColorAt(0, solid);
+            g.setColorAt(0.5, mist);
+            g.setColorAt(1, clear);
+            p.fillRect(QRectF(0, 0, width(), top), g);
+            QLinearGradient g2(0, h, 0, h - top);
+            g2.setColorAt(0, solid);
+            g2.setColorAt(0.5, mist);
+            g2.setColorAt(1, clear);
+            p.fillRect(QRectF(0, h - top, width(), top), g2);
+        }
+        if (m_picker->showsSelectionIndicator()) {
+            p.setPen(QColor(0, 0, 0, 56));
+            p.drawLine(QPointF(0, top), QPointF(width(), top));
+            p.drawLine(QPointF(0, top + band), QPointF(width(), top + band));
+        }
+        if (m_picker->alpha() < 1.0) {
+            QColor veil = solid;
+            veil.setAlphaF(float(1.0 - std::clamp(m_picker->alpha(), 0.0, 1.0)));
+            p.fillRect(rect(), veil);
+        }
+    }
+
+private:
+    PickerView* m_picker;
+};
+
 constexpr int kSettleMs = 200;
 constexpr double kClickSlop = 4;
 }  // namespace
 
 PickerView::PickerView(QWidget* parent) : QWidget(parent) {
+    m_glass = new PickerGlass(this);
     resize(320, 216);
 }
 
@@ -46,7 +94,12 @@ void PickerView::setDelegate(PickerViewDelegate* delegate) {
 
 void PickerView::setShowsSelectionIndicator(bool shows) {
     m_showsIndicator = shows;
-    update();
+    m_glass->update();
+}
+
+void PickerView::setAlpha(qreal alpha) {
+    m_alpha = alpha;
+    m_glass->update();
 }
 
 void PickerView::ensureLoaded() {
@@ -90,8 +143,8 @@ void PickerView::reloadComponent(int component) {
         return;
     }
     if (component < 0 || component >= m_wheels.size()) return;
+    finishTurn(component, false);  // the rows change under it: the old pick no longer holds
     Wheel& w = m_wheels[component];
-    if (w.animation) w.animation->stop();
     w.rows = m_dataSource
                  ? std::max(0, m_dataSource->pickerView_numberOfRowsInComponent(this, component))
                  : 0;
@@ -129,22 +182,32 @@ void PickerView::pickRow(int row, int component) {
     settle(component, row, false, true);
 }
 
-void PickerView::settle(int component, int row, bool animated, bool userPick) {
+void PickerView::reportPick(int row, int component) {
+    if (m_delegate) m_delegate->pickerView_didSelectRow_inComponent(this, row, component);
+}
+
+void PickerView::finishTurn(int component, bool report) {
     Wheel& w = m_wheels[component];
-    if (w.animation) {
-        w.animation->stop();
-        w.animation->deleteLater();
-        w.animation = nullptr;
-    }
+    QVariantAnimation* anim = w.animation;
+    if (!anim) return;
+    w.animation = nullptr;
+    anim->stop();
+    anim->deleteLater();
+    w.offset = w.selected;
+    layoutRows(component);
+    const bool pending = w.pendingPick;
+    w.pendingPick = false;
+    if (report && pending) reportPick(w.selected, component);
+}
+
+void PickerView::settle(int component, int row, bool animated, bool userPick) {
+    finishTurn(component, true);
+    Wheel& w = m_wheels[component];
     w.selected = row;
-    auto finish = [this, component, row, userPick] {
-        if (userPick && m_delegate)
-            m_delegate->pickerView_didSelectRow_inComponent(this, row, component);
-    };
     if (!animated || std::abs(w.offset - row) < 1e-9) {
         w.offset = row;
         layoutRows(component);
-        finish();
+        if (userPick) reportPick(row, component);
         return;
     }
     auto* anim = new QVariantAnimation(this);
@@ -153,16 +216,16 @@ void PickerView::settle(int component, int row, bool animated, bool userPick) {
     anim->setDuration(kSettleMs);
     anim->setEasingCurve(QEasingCurve::OutCubic);
     w.animation = anim;
-    connect(anim, &QVariantAnimation::valueChanged, this, [this, component](const QVariant& v) {
-        if (component >= m_wheels.size()) return;
-        m_wheels[component].offset = v.toDouble();
-        layoutRows(component);
-    });
-    connect(anim, &QVariantAnimation::finished, this, [this, anim, component, finish] {
+    w.pendingPick = userPick;
+    connect(anim, &QVariantAnimation::valueChanged, this,
+            [this, component, anim](const QVariant& v) {
+                if (component >= m_wheels.size() || m_wheels[component].animation != anim) return;
+                m_wheels[component].offset = v.toDouble();
+                layoutRows(component);
+            });
+    connect(anim, &QVariantAnimation::finished, this, [this, anim, component] {
         if (component < m_wheels.size() && m_wheels[component].animation == anim)
-            m_wheels[component].animation = nullptr;
-        anim->deleteLater();
-        finish();
+            finishTurn(component, true);
     });
     anim->start();
 }
@@ -194,6 +257,8 @@ QWidget* PickerView::makeRowView(int row, int component, QWidget* reusing) {
 }
 
 void PickerView::layoutColumns() {
+    m_glass->setGeometry(rect());
+    m_glass->raise();
     const int n = int(m_wheels.size());
     for (int c = 0; c < n; ++c) {
         const int x0 = width() * c / n;
@@ -247,16 +312,6 @@ void PickerView::resizeEvent(QResizeEvent*) {
     layoutColumns();
 }
 
-void PickerView::paintEvent(QPaintEvent*) {
-    ensureLoaded();
-    if (!m_showsIndicator) return;
-    QPainter p(this);
-    p.setPen(QColor(0, 0, 0, 56));
-    const double top = height() / 2.0 - kRowHeight / 2;
-    p.drawLine(QPointF(0, top), QPointF(width(), top));
-    p.drawLine(QPointF(0, top + kRowHeight), QPointF(width(), top + kRowHeight));
-}
-
 int PickerView::componentAt(double x) const {
     const int n = int(m_wheels.size());
     if (n == 0 || width() <= 0) return -1;
@@ -270,12 +325,10 @@ void PickerView::mousePressEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
-    Wheel& w = m_wheels[c];
-    if (w.animation) {
-        w.animation->stop();
-        w.animation->deleteLater();
-        w.animation = nullptr;
-    }
+    // A wheel still turning comes to rest on its row first, so the press starts from there.
+    finishTurn(c, true);
+    if (c >= m_wheels.size()) return;
+    const Wheel& w = m_wheels[c];
     m_dragComponent = c;
     m_dragStartY = e->position().y();
     m_dragStartOffset = w.offset;

@@ -73,11 +73,15 @@ public:
     void setUserInteractionEnabled(bool enabled) { m_interaction = enabled; }
     bool isUserInteractionEnabled() const { return m_interaction; }
 
+    // The picker's alpha. Drawn as a veil of the background colour, since an opacity effect
+    // does not render inside a turned (graphics-scene) view.
+    void setAlpha(qreal alpha);
+    qreal alpha() const { return m_alpha; }
+
     // A user's pick made at once, as a finger settling the wheel on the row would make it.
     void pickRow(int row, int component);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -93,6 +97,7 @@ private:
         QHash<int, QWidget*> visible;
         QList<QWidget*> reusable;
         QVariantAnimation* animation = nullptr;
+        bool pendingPick = false;  // the turning wheel ends a user's pick
     };
 
     void ensureLoaded();
@@ -103,13 +108,18 @@ private:
     QWidget* makeRowView(int row, int component, QWidget* reusing);
     int componentAt(double x) const;
     void settle(int component, int row, bool animated, bool userPick);
+    // Ends a turn in progress at its row; tells the delegate of a pending pick if `report`.
+    void finishTurn(int component, bool report);
+    void reportPick(int row, int component);
 
     PickerViewDataSource* m_dataSource = nullptr;
     PickerViewDelegate* m_delegate = nullptr;
     QList<Wheel> m_wheels;
+    QWidget* m_glass = nullptr;  // fades the rows off the middle and draws the indicator
     bool m_loaded = false;
     bool m_showsIndicator = false;
     bool m_interaction = true;
+    qreal m_alpha = 1.0;
     // The drag in progress.
     int m_dragComponent = -1;
     double m_dragStartY = 0;
