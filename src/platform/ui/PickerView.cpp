@@ -106,6 +106,11 @@ void PickerView::ensureLoaded() {
     if (!m_loaded) rebuild();
 }
 
+int PickerView::numberOfComponents() const {
+    const_cast<PickerView*>(this)->ensureLoaded();
+    return int(m_wheels.size());
+}
+
 int PickerView::numberOfRowsInComponent(int component) const {
     const_cast<PickerView*>(this)->ensureLoaded();
     if (component < 0 || component >= m_wheels.size()) return 0;

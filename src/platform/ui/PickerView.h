@@ -57,7 +57,7 @@ public:
     void setShowsSelectionIndicator(bool shows);
     bool showsSelectionIndicator() const { return m_showsIndicator; }
 
-    int numberOfComponents() const { return int(m_wheels.size()); }
+    int numberOfComponents() const;
     int numberOfRowsInComponent(int component) const;
     void reloadAllComponents();
     // Reads the rows again; a selected row beyond the new count moves to the last row.
