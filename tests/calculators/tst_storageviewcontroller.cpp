@@ -203,6 +203,14 @@ private slots:
         QVERIFY(!s.storage->textFieldDays()->hasFocus());
         QVERIFY(!s.storage->textFieldCounts()->hasFocus());
     }
+
+    void tapBesideTheControlsPutsTheKeyboardAway() {
+        Screen s;
+        s.storage->textFieldCounts()->setFocus();
+        QTRY_VERIFY(s.storage->textFieldCounts()->hasFocus());
+        QTest::mouseClick(s.storage->view(), Qt::LeftButton, {}, QPoint(10, 620));
+        QVERIFY(!s.storage->textFieldCounts()->hasFocus());
+    }
 };
 
 QTEST_MAIN(TestStorageViewController)
