@@ -6,11 +6,8 @@
 namespace account {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene(
-        "Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
-    board.registerScene("Register", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("Register"));
-    });
+    board.registerScene("Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
+    board.registerScene("Register", [] { return new platform::PlaceholderViewController(QStringLiteral("Register")); });
 }
 
 }  // namespace account

@@ -7,9 +7,7 @@
 
 namespace app {
 
-ToolsViewController::ToolsViewController() {
-    setTitle(QStringLiteral("工具"));
-}
+ToolsViewController::ToolsViewController() { setTitle(QStringLiteral("工具")); }
 
 void ToolsViewController::loadView() {
     auto* v = new QWidget;
@@ -20,8 +18,9 @@ void ToolsViewController::loadView() {
     const struct {
         const char* title;
         const char* segue;
-    } rows[] = {
-        {"网络摄像机测试", "showIPCTester"}, {"镜头模拟", "showLens"}, {"存储计算", "showStorage"}};
+    } rows[] = {{"网络摄像机测试", "showIPCTester"},
+                {"镜头模拟", "showLens"},
+                {"存储计算", "showStorage"}};
     for (const auto& row : rows) {
         auto* b = new platform::Button(QString::fromUtf8(row.title), v);
         b->setObjectName(QString::fromLatin1(row.segue));
@@ -30,8 +29,9 @@ void ToolsViewController::loadView() {
         b->setFixedHeight(44);
         b->setStyleSheet(QStringLiteral("border-bottom:1px solid #dcdcdc;"));
         const QString segue = QString::fromLatin1(row.segue);
-        connect(b, &platform::Button::touchUpInside, this,
-                [this, segue, b] { performSegue(segue, b); });
+        connect(b, &platform::Button::touchUpInside, this, [this, segue, b] {
+            performSegue(segue, b);
+        });
         col->addWidget(b);
     }
     col->addStretch();

@@ -6,8 +6,7 @@
 namespace forum {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene(
-        "Forum", [] { return new platform::PlaceholderViewController(QStringLiteral("Forum")); });
+    board.registerScene("Forum", [] { return new platform::PlaceholderViewController(QStringLiteral("Forum")); });
 }
 
 }  // namespace forum

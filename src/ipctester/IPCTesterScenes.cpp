@@ -6,9 +6,7 @@
 namespace ipctester {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("IPCTester", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("IPCTester"));
-    });
+    board.registerScene("IPCTester", [] { return new platform::PlaceholderViewController(QStringLiteral("IPCTester")); });
 }
 
 }  // namespace ipctester

@@ -6,9 +6,7 @@
 namespace nettools {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Network", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("Network"));
-    });
+    board.registerScene("Network", [] { return new platform::PlaceholderViewController(QStringLiteral("Network")); });
 }
 
 }  // namespace nettools

@@ -2,11 +2,7 @@
 
 namespace platform {
 
-QString Bundle::shortVersionString() {
-    return QStringLiteral(TALVOR_VERSION);
-}
-QString Bundle::identifier() {
-    return QStringLiteral("com.talvor.app");
-}
+QString Bundle::shortVersionString() { return QStringLiteral(TALVOR_VERSION); }
+QString Bundle::identifier() { return QStringLiteral("com.talvor.app"); }
 
 }  // namespace platform

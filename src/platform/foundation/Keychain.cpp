@@ -1,9 +1,8 @@
 #include "platform/foundation/Keychain.h"
 
-#include <qt6keychain/keychain.h>
-
 #include <QEventLoop>
 #include <QTimer>
+#include <qt6keychain/keychain.h>
 
 namespace platform {
 
@@ -31,9 +30,7 @@ bool runJob(QKeychain::Job& job) {
 
 }  // namespace
 
-QString Keychain::service() {
-    return QStringLiteral("talvor");
-}
+QString Keychain::service() { return QStringLiteral("talvor"); }
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
     QKeychain::WritePasswordJob job(service());

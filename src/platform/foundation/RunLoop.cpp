@@ -108,8 +108,6 @@ void dispatchAfter(double seconds, std::function<void()> fn) {
                        QCoreApplication::instance(), std::move(fn));
 }
 
-void detachNewThread(std::function<void()> fn) {
-    std::thread(std::move(fn)).detach();
-}
+void detachNewThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
 
 }  // namespace platform

@@ -11,8 +11,8 @@ struct Row {
     const char* env;
     const char* help;
     bool isInt;
-    QString Settings::*text;
-    int Settings::*number;
+    QString Settings::* text;
+    int Settings::* number;
 };
 
 const Row kRows[] = {
@@ -116,9 +116,8 @@ QString Settings::helpText() {
     QString out = QStringLiteral("Usage: talvor [options]\n\nSettings (option / environment):\n");
     for (const Row& row : kRows)
         out += QStringLiteral("  %1 VALUE  /  %2\n      %3\n").arg(row.option, row.env, row.help);
-    out += QStringLiteral(
-               "  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
-               "interfaces)\n")
+    out += QStringLiteral("  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
+                          "interfaces)\n")
                .arg(kWifiOption, kWifiEnv);
     out += QStringLiteral("  --help\n      this text\n");
     return out;

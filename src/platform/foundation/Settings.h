@@ -20,8 +20,8 @@ struct Settings {
     QString cameraPassword = "80697";
     std::optional<QString> wifiSsid;  // unset: read the machine's WiFi interfaces
 
-    QString accountBase() const;  // "http://host:port/KVTWebApp/"
-    QString forumBase() const;    // "http://host[:port]/forum/"
+    QString accountBase() const;      // "http://host:port/KVTWebApp/"
+    QString forumBase() const;        // "http://host[:port]/forum/"
     QString speedtestConfigUrl() const;
 
     // Reads the environment, then the options of `arguments` (argv without the program name).

@@ -4,10 +4,7 @@ namespace platform {
 
 Timer::Timer(double interval, bool repeats, std::function<void()> fire, RunLoopMode mode,
              QObject* parent)
-    : QObject(parent),
-      m_interval(interval),
-      m_repeats(repeats),
-      m_mode(mode),
+    : QObject(parent), m_interval(interval), m_repeats(repeats), m_mode(mode),
       m_fire(std::move(fire)) {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setSingleShot(!repeats);
@@ -15,8 +12,8 @@ Timer::Timer(double interval, bool repeats, std::function<void()> fire, RunLoopM
     connect(&m_timer, &QTimer::timeout, this, &Timer::tick);
 }
 
-Timer* Timer::scheduled(double interval, bool repeats, std::function<void()> fire, RunLoopMode mode,
-                        QObject* parent) {
+Timer* Timer::scheduled(double interval, bool repeats, std::function<void()> fire,
+                        RunLoopMode mode, QObject* parent) {
     auto* t = new Timer(interval, repeats, std::move(fire), mode, parent);
     t->m_timer.start();
     return t;

@@ -13,9 +13,7 @@ struct CurlGlobal {
     ~CurlGlobal() { curl_global_cleanup(); }
 };
 
-void ensureCurl() {
-    static CurlGlobal global;
-}
+void ensureCurl() { static CurlGlobal global; }
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));

@@ -20,7 +20,7 @@ struct UrlResponse {
     bool transportOk = false;  // false: no connection, refused, timed out, cancelled
     long statusCode = 0;       // informative only; the app never looks at it
     QByteArray body;
-    QString errorText;  // curl's description on a transport failure
+    QString errorText;         // curl's description on a transport failure
 };
 
 // One request in flight. Its completion runs on the session's callback thread.

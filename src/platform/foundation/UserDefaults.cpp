@@ -18,21 +18,15 @@ UserDefaults& UserDefaults::standard() {
     return d;
 }
 
-UserDefaults::UserDefaults() {
-    reload();
-}
+UserDefaults::UserDefaults() { reload(); }
 
 void UserDefaults::reload() {
     m_store = std::make_unique<QSettings>(defaultsPath(), QSettings::IniFormat);
 }
 
-QString UserDefaults::filePath() const {
-    return m_store->fileName();
-}
+QString UserDefaults::filePath() const { return m_store->fileName(); }
 
-QVariant UserDefaults::objectForKey(const QString& key) const {
-    return m_store->value(key);
-}
+QVariant UserDefaults::objectForKey(const QString& key) const { return m_store->value(key); }
 
 QString UserDefaults::stringForKey(const QString& key) const {
     const QVariant v = m_store->value(key);
@@ -47,9 +41,7 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
     m_store->setValue(key, value);
 }
 
-void UserDefaults::removeObjectForKey(const QString& key) {
-    m_store->remove(key);
-}
+void UserDefaults::removeObjectForKey(const QString& key) { m_store->remove(key); }
 
 bool UserDefaults::synchronize() {
     QDir().mkpath(QFileInfo(m_store->fileName()).absolutePath());

@@ -18,9 +18,7 @@ QList<QPointer<AlertController>>& visible() {
 AlertController::AlertController(const QString& title, const QString& message, QObject* parent)
     : ViewController(parent), m_title(title), m_message(message) {}
 
-void AlertController::addAction(const AlertAction& action) {
-    m_actions << action;
-}
+void AlertController::addAction(const AlertAction& action) { m_actions << action; }
 
 void AlertController::loadView() {
     auto* dim = new QWidget;
@@ -83,13 +81,9 @@ bool AlertController::tapAction(const QString& title) {
     return false;
 }
 
-void AlertController::viewDidAppear(bool) {
-    visible() << this;
-}
+void AlertController::viewDidAppear(bool) { visible() << this; }
 
-void AlertController::viewDidDisappear(bool) {
-    visible().removeAll(this);
-}
+void AlertController::viewDidDisappear(bool) { visible().removeAll(this); }
 
 QList<AlertController*> AlertController::visibleAlerts() {
     QList<AlertController*> out;

@@ -7,12 +7,8 @@
 
 namespace platform {
 
-Label::Label(QWidget* parent) : QLabel(parent) {
-    setWordWrap(false);
-}
-Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setWordWrap(false);
-}
+Label::Label(QWidget* parent) : QLabel(parent) { setWordWrap(false); }
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(false); }
 
 void Label::setNumberOfLines(int lines) {
     m_lines = lines;
@@ -53,12 +49,8 @@ void Label::paintEvent(QPaintEvent* e) {
     QLabel::paintEvent(e);
 }
 
-Button::Button(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-}
-Button::Button(const QString& title, QWidget* parent) : Button(parent) {
-    setTitle(title);
-}
+Button::Button(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+Button::Button(const QString& title, QWidget* parent) : Button(parent) { setTitle(title); }
 
 void Button::setTitle(const QString& title, ControlState state) {
     m_titles[int(state)] = title;
@@ -66,9 +58,7 @@ void Button::setTitle(const QString& title, ControlState state) {
     update();
 }
 
-QString Button::title(ControlState state) const {
-    return m_titles.value(int(state));
-}
+QString Button::title(ControlState state) const { return m_titles.value(int(state)); }
 
 QString Button::currentTitle() const {
     const ControlState s = state();
@@ -195,9 +185,7 @@ void TextField::setSecureTextEntry(bool secure) {
     setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void TextField::resignFirstResponder() {
-    clearFocus();
-}
+void TextField::resignFirstResponder() { clearFocus(); }
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -206,9 +194,7 @@ void ImageView::setImage(const QPixmap& image) {
     update();
 }
 
-void ImageView::setImageNamed(const QString& resource) {
-    setImage(QPixmap(resource));
-}
+void ImageView::setImageNamed(const QString& resource) { setImage(QPixmap(resource)); }
 
 void ImageView::setCornerRadius(double r) {
     m_cornerRadius = r;
@@ -240,9 +226,7 @@ void ActivityIndicator::startAnimating() {
     if (!m_timer.isActive()) m_timer.start(80);
 }
 
-void ActivityIndicator::stopAnimating() {
-    m_timer.stop();
-}
+void ActivityIndicator::stopAnimating() { m_timer.stop(); }
 
 void ActivityIndicator::paintEvent(QPaintEvent*) {
     if (!isAnimating()) return;
@@ -260,16 +244,13 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
 }
 
 StackView::StackView(Qt::Orientation axis, QWidget* parent) : QWidget(parent) {
-    m_layout = new QBoxLayout(
-        axis == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+    m_layout = new QBoxLayout(axis == Qt::Vertical ? QBoxLayout::TopToBottom
+                                                   : QBoxLayout::LeftToRight,
+                              this);
     m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void StackView::addArrangedSubview(QWidget* w) {
-    m_layout->addWidget(w);
-}
-void StackView::setSpacing(int spacing) {
-    m_layout->setSpacing(spacing);
-}
+void StackView::addArrangedSubview(QWidget* w) { m_layout->addWidget(w); }
+void StackView::setSpacing(int spacing) { m_layout->setSpacing(spacing); }
 
 }  // namespace platform

@@ -38,15 +38,11 @@ void NavigationBar::setTitleTextColor(const QColor& c) {
     refresh();
 }
 
-QString NavigationBar::titleText() const {
-    return m_title->text();
-}
+QString NavigationBar::titleText() const { return m_title->text(); }
 QString NavigationBar::backButtonTitle() const {
     return isBackButtonVisible() ? m_back->text().mid(2) : QString();
 }
-bool NavigationBar::isBackButtonVisible() const {
-    return !m_back->isHidden();
-}
+bool NavigationBar::isBackButtonVisible() const { return !m_back->isHidden(); }
 void NavigationBar::tapBackButton() {
     if (!m_back->isHidden()) m_owner->popViewControllerAnimated(true);
 }
@@ -60,8 +56,8 @@ QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
     } else {
         b->setText(item.title);
     }
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}").arg(m_tint.name()));
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}")
+                         .arg(m_tint.name()));
     auto action = item.action;
     connect(b, &QPushButton::clicked, this, [action] {
         if (action) action();

@@ -7,17 +7,11 @@ namespace platform {
 
 namespace {
 Storyboard* gMain = nullptr;
-QString key(const QString& scene, const QString& id) {
-    return scene + QLatin1Char('/') + id;
-}
+QString key(const QString& scene, const QString& id) { return scene + QLatin1Char('/') + id; }
 }  // namespace
 
-Storyboard* Storyboard::main() {
-    return gMain;
-}
-void Storyboard::setMain(Storyboard* board) {
-    gMain = board;
-}
+Storyboard* Storyboard::main() { return gMain; }
+void Storyboard::setMain(Storyboard* board) { gMain = board; }
 
 void Storyboard::registerScene(const QString& identifier, Factory factory) {
     m_scenes.insert(identifier, std::move(factory));

@@ -14,10 +14,10 @@ void TabBarController::loadView() {
     m_bar = new QWidget(v);
     m_bar->setObjectName(QStringLiteral("tabBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(
-        QStringLiteral("#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
-                       "QPushButton{border:none;font-size:11px;color:#929292;padding-top:26px;}"
-                       "QPushButton:checked{color:#0000ff;}"));
+    m_bar->setStyleSheet(QStringLiteral(
+        "#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
+        "QPushButton{border:none;font-size:11px;color:#929292;padding-top:26px;}"
+        "QPushButton:checked{color:#0000ff;}"));
     new QHBoxLayout(m_bar);
     m_bar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bar->layout()->setSpacing(0);

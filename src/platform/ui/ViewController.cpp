@@ -52,9 +52,7 @@ void ViewController::setView(QWidget* view) {
     }
 }
 
-void ViewController::loadView() {
-    setView(new QWidget);
-}
+void ViewController::loadView() { setView(new QWidget); }
 
 void ViewController::setTitle(const QString& title) {
     m_title = title;
@@ -78,9 +76,7 @@ TabBarController* ViewController::tabBarController() const {
     return nullptr;
 }
 
-bool ViewController::shouldPerformSegue(const QString&, QObject*) {
-    return true;
-}
+bool ViewController::shouldPerformSegue(const QString&, QObject*) { return true; }
 void ViewController::prepareForSegue(StoryboardSegue&, QObject*) {}
 
 void ViewController::performSegue(const QString& identifier, QObject* sender) {
@@ -126,8 +122,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 }
 
 void ViewController::setAppearing(bool appearing, bool animated) {
-    if (appearing &&
-        (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
+    if (appearing && (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
         return;
     if (!appearing &&
         (m_appearance == Appearance::Disappeared || m_appearance == Appearance::Disappearing))

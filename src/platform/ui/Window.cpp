@@ -67,9 +67,7 @@ Window::~Window() {
     }
 }
 
-Window* Window::keyWindow() {
-    return gKeyWindow;
-}
+Window* Window::keyWindow() { return gKeyWindow; }
 
 void Window::makeKeyAndVisible() {
     gKeyWindow = this;
@@ -87,9 +85,7 @@ void Window::setRootViewController(ViewController* vc) {
     vc->setAppeared();
 }
 
-ViewController* Window::rootViewController() const {
-    return m_root;
-}
+ViewController* Window::rootViewController() const { return m_root; }
 
 void Window::setStatusBarHidden(bool hidden) {
     m_statusBarHidden = hidden;
