@@ -1,13 +1,14 @@
 #include "calculators/CalculatorScenes.h"
 
-#include "platform/ui/PlaceholderViewController.h"
+#include "calculators/LensSimulationViewController.h"
+#include "calculators/StorageViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace calculators {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("LensSimulation", [] { return new platform::PlaceholderViewController(QStringLiteral("LensSimulation")); });
-    board.registerScene("Storage", [] { return new platform::PlaceholderViewController(QStringLiteral("Storage")); });
+    board.registerScene("LensSimulation", [] { return new LensSimulationViewController; });
+    board.registerScene("Storage", [] { return new StorageViewController; });
 }
 
 }  // namespace calculators

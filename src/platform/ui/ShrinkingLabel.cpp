@@ -1,0 +1,35 @@
+#include "platform/ui/ShrinkingLabel.h"
+
+#include <QPainter>
+
+namespace platform {
+
+ShrinkingLabel::ShrinkingLabel(QWidget* parent) : Label(parent) {}
+ShrinkingLabel::ShrinkingLabel(const QString& text, QWidget* parent) : Label(text, parent) {}
+
+QFont ShrinkingLabel::fittedFont() const {
+    QFont f = font();
+    const int avail = contentsRect().width();
+    const int wide = QFontMetrics(f).horizontalAdvance(text());
+    if (avail <= 0 || wide <= avail) return f;
+    const double px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    // Scale once, then step down for the rounding of glyph widths.
+    int size = std::max(1, int(px * avail / wide));
+    f.setPixelSize(size);
+    while (size > 1 && QFontMetrics(f).horizontalAdvance(text()) > avail) f.setPixelSize(--size);
+    return f;
+}
+
+void ShrinkingLabel::paintEvent(QPaintEvent* e) {
+    const QFont fitted = fittedFont();
+    if (fitted == font()) {
+        Label::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(fitted);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ui/Controls.h"
+
+namespace platform {
+
+// A one-line label whose text shrinks to fit the label's width instead of being cut off.
+class ShrinkingLabel : public Label {
+    Q_OBJECT
+public:
+    explicit ShrinkingLabel(QWidget* parent = nullptr);
+    explicit ShrinkingLabel(const QString& text, QWidget* parent = nullptr);
+
+    // The font the text is drawn in at the label's current width.
+    QFont fittedFont() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace platform {
+
+// Recognises a tap (press and release in place) on a view and runs its action. The view's
+// presses and releases go to the recogniser, not to the view.
+class TapGestureRecognizer : public QObject {
+    Q_OBJECT
+public:
+    explicit TapGestureRecognizer(std::function<void()> action, QObject* parent = nullptr);
+
+    // Attaches the recogniser to the view; it then lives as long as the view.
+    void addToView(QWidget* view);
+    QWidget* view() const { return m_view; }
+
+signals:
+    void recognized();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::function<void()> m_action;
+    QPointer<QWidget> m_view;
+    bool m_tracking = false;
+    QPointF m_start;
+};
+
+}  // namespace platform

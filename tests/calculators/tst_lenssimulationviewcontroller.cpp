@@ -1,0 +1,225 @@
+#include <QtTest>
+#include <memory>
+
+#include "app/MainStoryboard.h"
+#include "calculators/LensMath.h"
+#include "calculators/LensPreview.h"
+#include "calculators/LensSimulationViewController.h"
+#include "platform/media/CaptureSession.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/QuarterTurnView.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+#include "support/TestApp.h"
+
+using calculators::LensSimulationViewController;
+using namespace platform;
+
+namespace {
+
+// The app's storyboard with 工具 in a navigation stack, and the lens screen opened from it.
+struct Screen {
+    std::unique_ptr<Storyboard> board{app::makeMainStoryboard()};
+    Window window;
+    NavigationController* nav = nullptr;
+    LensSimulationViewController* lens = nullptr;
+
+    Screen() {
+        window.makeKeyAndVisible();
+        nav = new NavigationController(board->instantiateViewControllerWithIdentifier("Tools"));
+        window.setRootViewController(nav);
+        nav->topViewController()->performSegue("showLens", nullptr);
+        lens = qobject_cast<LensSimulationViewController*>(nav->topViewController());
+    }
+    QuarterTurnView* root() const { return static_cast<QuarterTurnView*>(lens->view()); }
+    // A click at a point of the turned content, through the turn, as the mouse gives it.
+    void clickContent(const QPointF& p) const {
+        const QPoint at = root()->mapFromContent(p).toPoint();
+        QTest::mouseClick(root()->viewport(), Qt::LeftButton, {}, at);
+    }
+    QImage shot() { return window.grab().toImage(); }
+};
+
+bool isWhite(QRgb c) {
+    return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250;
+}
+bool isDarkened(QRgb c) {
+    return qAbs(qRed(c) - 128) <= 2 && qAbs(qBlue(c) - 128) <= 2;
+}
+
+}  // namespace
+
+class TestLensSimulation : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        testsupport::isolatePaths();
+        configureApplication();
+    }
+
+    void opensFromToolsOnTheStartValues() {
+        Screen s;
+        QVERIFY(s.lens);
+        QVERIFY(s.lens->isVisible());
+        QCOMPARE(s.lens->horizontalAngel(), 48);
+        QCOMPARE(s.lens->verticalAngel(), 37);
+        QCOMPARE(s.lens->labelHorizontalAngel()->text(), QString("48˚"));
+        QCOMPARE(s.lens->labelVerticalAngel()->text(), QString("37˚"));
+        QCOMPARE(s.lens->lensPreview()->type(), 0);
+        QCOMPARE(s.lens->scale(), 1.33f);
+        QCOMPARE(s.lens->focal(), 4.0f);
+        QCOMPARE(s.lens->size(), 0.25f);
+        QVERIFY(s.lens->enable());
+        // The start rows are shown, without counting as picks.
+        QCOMPARE(s.lens->pickerViewScale()->selectedRowInComponent(0), 0);
+        QCOMPARE(s.lens->pickerViewFocal()->selectedRowInComponent(0), 2);
+        QCOMPARE(s.lens->pickerViewSize()->selectedRowInComponent(0), 3);
+        QTRY_VERIFY(s.lens->pickerViewFocal()->viewForRow(2, 0));  // once the wheel has turned
+        QCOMPARE(qobject_cast<QLabel*>(s.lens->pickerViewFocal()->viewForRow(2, 0))->text(),
+                 QString("4.0"));
+    }
+
+    void laysOutInTheTurnedFrame() {
+        Screen s;
+        QCOMPARE(s.lens->cameraShowViewWidth(), 500.0f);
+        QCOMPARE(s.lens->cameraShowViewHeight(), 375.0f);
+        QCOMPARE(s.root()->contentView()->size(), QSize(667, 375));
+        QCOMPARE(s.lens->cameraShowView()->geometry(), QRect(0, 0, 500, 375));
+        QCOMPARE(s.lens->lensPreview()->geometry(), QRect(0, 0, 500, 375));
+        // t = 375 / 18: the pickers at 2t, 6t and 10t, 3t high, in the 167-point column.
+        QCOMPARE(s.lens->pickerViewScale()->geometry(), QRect(500, 42, 167, 62));
+        QCOMPARE(s.lens->pickerViewFocal()->geometry(), QRect(500, 125, 167, 63));
+        QCOMPARE(s.lens->pickerViewSize()->geometry(), QRect(500, 208, 167, 63));
+        QCOMPARE(s.lens->labelVerticalAngel()->geometry(), QRect(500, 333, 167, 21));
+        QVERIFY(qAbs(s.lens->textSize() - 375.0f / 18 / 3 * 2) < 1e-4);
+        // The overlay lies on top of everything.
+        QCOMPARE(s.root()->contentView()->children().last(), s.lens->lensPreview());
+    }
+
+    void turnedAQuarterWithTheStatusBarHidden() {
+        Screen s;
+        QVERIFY(s.window.isStatusBarHidden());
+        const QImage img = s.shot();
+        // Content (x, y) shows at (375 − y, x): the column sits at the bottom of the window.
+        QVERIFY(isDarkened(img.pixel(375 - 200, 470)));  // content (470, 200): darkened
+        QVERIFY(isWhite(img.pixel(375 - 100, 250)));     // content (250, 100): lens window
+        QVERIFY(isWhite(img.pixel(375 - 5, 600)));       // content (600, 5): the column
+        s.nav->popViewControllerAnimated(false);
+        QVERIFY(!s.window.isStatusBarHidden());
+    }
+
+    void picksRecomputeEverything_data() {
+        QTest::addColumn<int>("scaleRow");
+        QTest::addColumn<int>("focalRow");
+        QTest::addColumn<int>("sizeRow");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addColumn<int>("type");
+        QTest::newRow("16:9 4.0 1/4") << 1 << 2 << 3 << 52 << 31 << 0;
+        QTest::newRow("4:3 2.8 1/2.0") << 0 << 0 << 0 << 103 << 87 << 3;
+        QTest::newRow("16:9 2.8 1/2.0") << 1 << 0 << 0 << 108 << 76 << 3;
+        QTest::newRow("16:9 25.0 1/4") << 1 << 7 << 3 << 9 << 5 << 0;
+        QTest::newRow("16:9 4.0 1/3") << 1 << 2 << 2 << 65 << 40 << 1;
+    }
+    void picksRecomputeEverything() {
+        QFETCH(int, scaleRow);
+        QFETCH(int, focalRow);
+        QFETCH(int, sizeRow);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        QFETCH(int, type);
+        Screen s;
+        s.lens->pickerViewSize()->pickRow(sizeRow, 0);
+        s.lens->pickerViewFocal()->pickRow(focalRow, 0);
+        s.lens->pickerViewScale()->pickRow(scaleRow, 0);
+        QCOMPARE(s.lens->horizontalAngel(), horizontal);
+        QCOMPARE(s.lens->verticalAngel(), vertical);
+        QCOMPARE(s.lens->labelHorizontalAngel()->text(), QString::number(horizontal) + "˚");
+        QCOMPARE(s.lens->labelVerticalAngel()->text(), QString::number(vertical) + "˚");
+        QCOMPARE(s.lens->lensPreview()->type(), type);
+        const auto lens = calculators::lensSize(horizontal, vertical, 500, 375);
+        QCOMPARE(s.lens->lensWidth(), lens.width);
+        QCOMPARE(s.lens->lensPreview()->rectLens(), calculators::lensRect(lens, 500, 375));
+    }
+
+    void pickByMouseThroughTheTurn() {
+        Screen s;
+        PickerView* focal = s.lens->pickerViewFocal();
+        // On the row below the middle of the focal wheel: "6.0".
+        const QPointF mid = QRectF(focal->geometry()).center();
+        s.clickContent(mid + QPointF(0, PickerView::kRowHeight * 0.6));
+        QTRY_COMPARE(s.lens->focal(), 6.0f);
+        QCOMPARE(s.lens->horizontalAngel(), 33);
+    }
+
+    void tapTogglesTheZoomView() {
+        Screen s;
+        s.lens->pickerViewScale()->pickRow(1, 0);
+        s.lens->pickerViewSize()->pickRow(2, 0);  // 65/40: warning 1
+        const QRectF normal = s.lens->lensPreview()->rectLens();
+        s.clickContent(QPointF(250, 187));
+        QVERIFY(!s.lens->enable());
+        const auto z =
+            calculators::zoomFrames({s.lens->lensWidth(), s.lens->lensHeight()}, 500, 375);
+        QCOMPARE(s.lens->lensPreview()->rectLens(), z.overlayRect);
+        QCOMPARE(s.lens->lensPreview()->type(), 1);  // the warning stays
+        auto near = [](const QRect& a, const QRectF& b) {
+            return qAbs(a.left() - b.left()) < 1 && qAbs(a.top() - b.top()) < 1 &&
+                   qAbs(a.right() + 1 - b.right()) < 1 && qAbs(a.bottom() + 1 - b.bottom()) < 1;
+        };
+        QVERIFY(near(s.lens->cameraShowView()->geometry(), z.cameraFrame));
+        QVERIFY(near(s.lens->previewLayer()->geometry(), z.previewFrame));
+        for (PickerView* p :
+             {s.lens->pickerViewScale(), s.lens->pickerViewFocal(), s.lens->pickerViewSize()}) {
+            QVERIFY(!p->isUserInteractionEnabled());
+            QCOMPARE(p->alpha(), 0.5);
+        }
+        // The pickers take no touches now.
+        s.lens->pickerViewFocal()->pickRow(7, 0);
+        s.clickContent(QRectF(s.lens->pickerViewFocal()->geometry()).center() + QPointF(0, 20));
+        QCOMPARE(s.lens->focal(), 4.0f);
+
+        s.clickContent(QPointF(250, 187));
+        QVERIFY(s.lens->enable());
+        QCOMPARE(s.lens->lensPreview()->rectLens(), normal);
+        QCOMPARE(s.lens->cameraShowView()->geometry(), QRect(0, 0, 500, 375));
+        QCOMPARE(s.lens->previewLayer()->geometry(), QRect(0, 0, 500, 375));
+        QCOMPARE(s.lens->pickerViewSize()->alpha(), 1.0);
+        QVERIFY(s.lens->pickerViewSize()->isUserInteractionEnabled());
+    }
+
+    void zoomViewSurvivesLeaving() {
+        Screen s;
+        s.lens->clickUIView();
+        QVERIFY(!s.lens->enable());
+        s.nav->pushViewController(new ViewController, false);
+        QVERIFY(!s.lens->isVisible());
+        QVERIFY(!s.lens->session()->isRunning());
+        s.nav->popViewControllerAnimated(false);
+        QVERIFY(s.lens->isVisible());
+        QVERIFY(s.lens->session()->isRunning());
+        QVERIFY(!s.lens->enable());
+        QVERIFY(!s.lens->pickerViewFocal()->isUserInteractionEnabled());
+    }
+
+    // No camera here counts as a back camera: the area stays white and nothing is said.
+    void runsWithoutACamera() {
+        if (!CaptureDevice::devicesWithMediaType(MediaType::Video).isEmpty())
+            QSKIP("this machine has a camera");
+        Screen s;
+        QVERIFY(s.lens->session());
+        QVERIFY(s.lens->session()->inputs().isEmpty());
+        QVERIFY(s.lens->session()->isRunning());
+        QVERIFY(s.lens->previewLayer());
+        QCOMPARE(s.lens->cameraShowView()->children().first(), s.lens->previewLayer());
+        QCOMPARE(s.lens->previewLayer()->videoGravity(), VideoGravity::ResizeAspect);
+        QVERIFY(AlertController::visibleAlerts().isEmpty());
+        QVERIFY(isWhite(s.shot().pixel(375 - 120, 250)));  // content (250, 120): the lens window
+        s.nav->popViewControllerAnimated(false);
+        QVERIFY(!s.lens->session()->isRunning());
+    }
+};
+
+QTEST_MAIN(TestLensSimulation)
+#include "tst_lenssimulationviewcontroller.moc"
