@@ -17,7 +17,7 @@
 
 using namespace platform;
 using ipctester::IPCViewController;
-using Commands = std::vector<std::string>;
+using Commands = QStringList;
 Q_DECLARE_METATYPE(QList<platform::wifi::InterfaceInfo>)
 
 namespace {
@@ -97,13 +97,19 @@ class TestIPCViewController : public QObject {
     Q_OBJECT
     peers::TesterDevice device;
 
+    QStringList commands() const {
+        QStringList out;
+        for (const auto& c : device.commands()) out << QString::fromStdString(c);
+        return out;
+    }
+
     // On the tester's network and logged in with the defaults, device data shown.
     bool logIn(Screen& s) {
         becomeActiveOn(QString("KVT-IPCTEST-lab"));
         s.vc->buttonSearch->tap();
         auto* dialog = loginDialog();
         if (!dialog || !dialog->tapButton("确定")) return false;
-        if (!QTest::qWaitFor([&] { return device.commands().size() >= 2; })) return false;
+        if (!QTest::qWaitFor([&] { return commands().size() >= 2; })) return false;
         return s.settle() && s.vc->isLogin;
     }
 
@@ -217,10 +223,10 @@ private slots:
         QCOMPARE(alertMessages(), alert.isEmpty() ? QStringList() : QStringList{alert});
         if (command.isEmpty()) {
             // A refused action opens no connection at all.
-            QCOMPARE(device.commands(), Commands{});
+            QCOMPARE(commands(), Commands{});
             QVERIFY(!vc->inputStream || vc->inputStream->streamStatus() == StreamStatus::Closed);
         } else {
-            QTRY_COMPARE(device.commands(), Commands{command.toStdString()});
+            QTRY_COMPARE(commands(), Commands{command});
         }
         if (action == "sub" || action == "main") QCOMPARE(vc->aiv->isVisible(), alert.isEmpty());
         if (action == "stop") QVERIFY(vc->aiv->isHidden());
@@ -252,7 +258,7 @@ private slots:
         QVERIFY(dialog->tapButton("取消"));
         QVERIFY(StyledAlertView::visibleAlerts().isEmpty());
         QCoreApplication::processEvents();
-        QCOMPARE(device.commands(), Commands{});
+        QCOMPARE(commands(), Commands{});
         QVERIFY(!s.vc->inputStream);
 
         // Cleared fields go out as they are: both places empty.
@@ -262,7 +268,7 @@ private slots:
         for (auto* f : dialog->textFields()) f->clear();
         QVERIFY(dialog->tapButton("确定"));
         QVERIFY(StyledAlertView::visibleAlerts().isEmpty());
-        QTRY_COMPARE(device.commands(), Commands({"User=/Password=", "Info"}));
+        QTRY_COMPARE(commands(), Commands({"User=/Password=", "Info"}));
         QTRY_COMPARE(alertMessages(), QStringList{"账户或密码错误！"});
         QVERIFY(!s.vc->isLogin);
     }
@@ -295,7 +301,7 @@ private slots:
         s.vc->buttonSearch->tap();
         QVERIFY(loginDialog()->tapButton("确定"));
         QCOMPARE(s.vc->intType, qint64(0));
-        QTRY_COMPARE(device.commands(), Commands({"User=admin/Password=80697", "Info"}));
+        QTRY_COMPARE(commands(), Commands({"User=admin/Password=80697", "Info"}));
         QVERIFY(s.settle());
         QCOMPARE(s.vc->intType, qint64(1));
         QCOMPARE(s.vc->isLogin, loggedIn);
@@ -353,10 +359,10 @@ private slots:
                         peers::TesterDevice::Reply{
                             {peers::TesterDevice::infoEnvelope(R"({"DHCP":"Off"})")}, true});
         s.vc->buttonLeft->sendTouchDown();
-        QTRY_COMPARE(device.commands(), Commands{"Left/Speed=3"});
+        QTRY_COMPARE(commands(), Commands{"Left/Speed=3"});
         auto pressIn = s.vc->inputStream;
         s.vc->buttonLeft->sendTouchUp(true);
-        QTRY_COMPARE(device.commands(), Commands({"Left/Speed=3", "Stop"}));
+        QTRY_COMPARE(commands(), Commands({"Left/Speed=3", "Stop"}));
         QVERIFY(s.vc->inputStream != pressIn);
         // The release's connection ends while the press's is still open; neither touches
         // the other.
@@ -367,15 +373,15 @@ private slots:
         QCOMPARE(s.vc->labelDHCP->text(), QString("DHCP：Off"));
         QCOMPARE(s.vc->labelIP->text(), QString("IP地址：(null)"));
         QCOMPARE(s.vc->intType, qint64(1));
-        QCOMPARE(device.commands(), Commands({"Left/Speed=3", "Stop"}));
+        QCOMPARE(commands(), Commands({"Left/Speed=3", "Stop"}));
 
         // Sliding off the button and lifting sends no "Stop".
         device.clearCommands();
         s.vc->buttonUp->sendTouchDown();
         s.vc->buttonUp->sendTouchUp(false);
-        QTRY_COMPARE(device.commands(), Commands{"Up/Speed=3"});
+        QTRY_COMPARE(commands(), Commands{"Up/Speed=3"});
         QVERIFY(s.settle());
-        QCOMPARE(device.commands(), Commands{"Up/Speed=3"});
+        QCOMPARE(commands(), Commands{"Up/Speed=3"});
         QVERIFY(alertMessages().isEmpty());
     }
 
@@ -386,11 +392,11 @@ private slots:
         becomeActiveOn(QString("KVT-IPCTEST-lab"));
         s.vc->buttonSearch->tap();
         QVERIFY(loginDialog()->tapButton("确定"));
-        QTRY_COMPARE(device.commands().size(), size_t(1));
+        QTRY_COMPARE(commands().size(), 1);
         auto loginIn = s.vc->inputStream;
         s.vc->buttonStop->tap();
         QCOMPARE(s.vc->intType, qint64(5));
-        QTRY_COMPARE(device.commands(), Commands({"User=admin/Password=80697", "StopVC"}));
+        QTRY_COMPARE(commands(), Commands({"User=admin/Password=80697", "StopVC"}));
         QVERIFY(s.settle());
         device.release();
         QTRY_COMPARE(loginIn->streamStatus(), StreamStatus::Closed);
@@ -398,7 +404,7 @@ private slots:
         QVERIFY(!s.vc->isLogin);
         QVERIFY(s.vc->isStopVC);
         QCoreApplication::processEvents();
-        QCOMPARE(device.commands(), Commands({"User=admin/Password=80697", "StopVC"}));
+        QCOMPARE(commands(), Commands({"User=admin/Password=80697", "StopVC"}));
         QCOMPARE(deviceLabels(s.vc), kBareDevice);
     }
 
@@ -429,7 +435,7 @@ private slots:
         QVERIFY(s.vc->aiv->isHidden() && !s.vc->aiv->isAnimating());
         QCOMPARE(s.vc->labelStream->text(), QString("码流："));
         QCOMPARE(deviceLabels(s.vc), kBareDevice);
-        QTRY_COMPARE(device.commands().back(), std::string("StopVC"));
+        QTRY_COMPARE(commands().last(), QString("StopVC"));
         QVERIFY(s.settle());
         QVERIFY(s.vc->isStopVC);
     }
@@ -499,11 +505,15 @@ private slots:
         s.vc->aiv->show();
         s.vc->buttonStop->tap();
         QVERIFY(s.vc->aiv->isHidden());
-        QCOMPARE(device.commands(), Commands{});
+        QCOMPARE(commands(), Commands{});
         // Back on it, the directions work without a new login.
         becomeActiveOn(QString("KVT-IPCTEST-lab"));
         s.vc->buttonDown->tap();
-        QTRY_COMPARE(device.commands(), Commands({"Down/Speed=3", "Stop"}));
+        // Two connections at once: the device may see them in either order.
+        QTRY_COMPARE(commands().size(), 2);
+        QStringList seen = commands();
+        seen.sort();
+        QCOMPARE(seen, Commands({"Down/Speed=3", "Stop"}));
         QVERIFY(alertMessages().isEmpty());
     }
 };

@@ -92,7 +92,9 @@ bool StyledAlertView::tapButton(const QString& title) {
 void StyledAlertView::loadView() {
     auto* dim = new QWidget;
     dim->setAttribute(Qt::WA_StyledBackground);
-    dim->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.4);"));
+    dim->setObjectName(QStringLiteral("styledAlertDim"));
+    // Scoped by name so the dimming does not cascade into the box's children.
+    dim->setStyleSheet(QStringLiteral("#styledAlertDim{background: rgba(0,0,0,0.4);}"));
     setView(dim);
 
     const QString accent = m_accent.name();
