@@ -149,6 +149,21 @@ private slots:
         QCOMPARE(vc->labelTesterName->text(), QString("未连接设备"));
         QCOMPARE(deviceLabels(vc), kBareDevice);
         QVERIFY(!vc->isLogin && vc->isClosed && vc->isStopVC && vc->intType == 0);
+
+        // The installer's road: back from the WiFi settings, log in with the defaults, see
+        // the camera's data, hold a direction and let go.
+        becomeActiveOn(QString("KVT-IPCTEST-demo"));
+        QCOMPARE(vc->labelTesterName->text(), QString("KVT-IPCTEST-demo"));
+        vc->buttonSearch->tap();
+        QVERIFY(loginDialog() && loginDialog()->tapButton("确定"));
+        QTRY_COMPARE(deviceLabels(vc), kFilledDevice);
+        QVERIFY(vc->isLogin);
+        device.clearCommands();
+        vc->buttonRight->sendTouchDown();
+        QTRY_COMPARE(commands(), Commands{"Right/Speed=3"});
+        vc->buttonRight->sendTouchUp(true);
+        QTRY_COMPARE(commands(), Commands({"Right/Speed=3", "Stop"}));
+        QVERIFY(alertMessages().isEmpty());
         nav->popViewControllerAnimated(false);
         QVERIFY(nav->isInteractivePopGestureEnabled());
     }

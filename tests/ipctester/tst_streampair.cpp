@@ -106,6 +106,7 @@ private slots:
     }
 
     void commandOutReplyInThenEnd() {
+        const int before = openDescriptors();
         Client c;
         c.send(port, "Info");
         QCOMPARE(c.in->streamStatus(), StreamStatus::Opening);
@@ -119,6 +120,7 @@ private slots:
         QVERIFY(c.events.indexOf("in:bytes") < c.events.indexOf("in:end"));
         QCOMPARE(c.in->streamStatus(), StreamStatus::Closed);
         QVERIFY(!c.in->isScheduled());
+        QCOMPARE(openDescriptors(), before);  // closing both sides lets the socket go
     }
 
     void readTakesAtMost1024Bytes() {
