@@ -1,7 +1,5 @@
 #include <QtTest>
 
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/Wifi.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/StyledAlertView.h"
@@ -10,8 +8,7 @@
 
 using namespace platform;
 
-// The styled alert with text fields, and the WiFi name's stand-ins, as the tester screen uses
-// them.
+// The styled alert with text fields, as the tester screen uses it.
 class TestStyledAlertView : public QObject {
     Q_OBJECT
 private slots:
@@ -96,19 +93,6 @@ private slots:
         alert->showEdit(host, "t", QString(), "取消", 0.05);
         QCOMPARE(StyledAlertView::visibleAlerts().size(), 1);
         QTRY_VERIFY(StyledAlertView::visibleAlerts().isEmpty());
-    }
-
-    void wifiSettingStandsInForTheInterfaces() {
-        wifi::setInterfacesForTesting(std::nullopt);
-        settings().wifiSsid = QString("KVT-IPCTEST-demo");
-        const QStringList names = wifi::supportedInterfaces();
-        QCOMPARE(names.size(), 1);
-        QCOMPARE(wifi::currentSsid(names[0]), std::optional<QString>("KVT-IPCTEST-demo"));
-        settings().wifiSsid = QString();
-        QCOMPARE(wifi::currentSsid(wifi::supportedInterfaces().value(0)), std::optional<QString>());
-        settings().wifiSsid.reset();
-        // Unset, the machine's wireless interfaces answer; loopback never is one.
-        QVERIFY(!wifi::supportedInterfaces().contains("lo"));
     }
 };
 

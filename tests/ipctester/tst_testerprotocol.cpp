@@ -2,8 +2,11 @@
 
 #include "ipctester/TesterProtocol.h"
 #include "peers/TesterDevice.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Wifi.h"
 
 using namespace ipctester;
+using namespace platform;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -192,6 +195,19 @@ private slots:
                  std::optional<QString>());
         QCOMPARE(decideSsid({{"wlan0", std::nullopt}, {"wlan1", "KVT-IPCTEST-1"}}, before),
                  std::optional<QString>("KVT-IPCTEST-1"));
+    }
+
+    void wifiSettingStandsInForTheInterfaces() {
+        wifi::setInterfacesForTesting(std::nullopt);
+        settings().wifiSsid = QString("KVT-IPCTEST-demo");
+        const QStringList names = wifi::supportedInterfaces();
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(wifi::currentSsid(names[0]), std::optional<QString>("KVT-IPCTEST-demo"));
+        settings().wifiSsid = QString();
+        QCOMPARE(wifi::currentSsid(wifi::supportedInterfaces().value(0)), std::optional<QString>());
+        settings().wifiSsid.reset();
+        // Unset, the machine's wireless interfaces answer; loopback never is one.
+        QVERIFY(!wifi::supportedInterfaces().contains("lo"));
     }
 };
 
