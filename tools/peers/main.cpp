@@ -1,6 +1,6 @@
 // talvor-peers: the stand-ins of Talvor's outside peers, on loopback, for demos.
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCommandLineParser>
 #include <cstdio>
 
 #include "peers/TesterDevice.h"
@@ -54,7 +54,5 @@ int main(int argc, char** argv) {
     }
     std::printf("talvor-peers: tester device on port %d\n", tester.port());
     std::fflush(stdout);
-    const int status = app.exec();
-    tester.stop();
-    return status;
+    return app.exec();  // the stand-ins stop as they go out of scope
 }
