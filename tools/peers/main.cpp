@@ -54,5 +54,5 @@ int main(int argc, char** argv) {
     }
     std::printf("talvor-peers: tester device on port %d\n", tester.port());
     std::fflush(stdout);
-    return app.exec();  // the stand-ins stop as they go out of scope
+    return app.exec();
 }
