@@ -10,7 +10,6 @@
 #include "platform/foundation/StreamPair.h"
 #include "platform/ui/ViewController.h"
 
-class QGridLayout;
 class QVBoxLayout;
 
 namespace platform {
