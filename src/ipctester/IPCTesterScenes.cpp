@@ -1,12 +1,12 @@
 #include "ipctester/IPCTesterScenes.h"
 
-#include "platform/ui/PlaceholderViewController.h"
+#include "ipctester/IPCViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace ipctester {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("IPCTester", [] { return new platform::PlaceholderViewController(QStringLiteral("IPCTester")); });
+    board.registerScene("IPCTester", [] { return new IPCViewController; });
 }
 
 }  // namespace ipctester

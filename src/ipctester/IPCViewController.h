@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "platform/foundation/StreamPair.h"
+#include "platform/ui/ViewController.h"
+
+class QVBoxLayout;
+
+namespace platform {
+class Label;
+class Button;
+class ActivityIndicator;
+}  // namespace platform
+
+namespace ipctester {
+
+// The IP-camera tester: finds the tester by the WiFi network's name, logs in to the camera
+// behind it and sends it commands, one TCP connection per command.
+class IPCViewController : public platform::ViewController, public platform::StreamDelegate {
+    Q_OBJECT
+public:
+    explicit IPCViewController(QObject* parent = nullptr);
+    ~IPCViewController() override;
+
+    // Outlets.
+    QPointer<QWidget> viewPlay;
+    QPointer<QWidget> shadowView;
+    QPointer<platform::Label> labelTesterName;
+    QPointer<platform::Button> buttonSearch;
+    QPointer<platform::Button> buttonLeft, buttonUp, buttonRight, buttonDown;
+    QPointer<platform::Button> buttonScreenshot;
+    QPointer<platform::Button> buttonSubstream;
+    QPointer<platform::Button> buttonMainstream;
+    QPointer<platform::Button> buttonVI;
+    QPointer<platform::Button> buttonStop;
+    QPointer<platform::Label> labelVoltage, labelElectricity;
+    QPointer<platform::Label> labelStream, labelResolution;
+    QPointer<platform::Label> labelDHCP, labelIP, labelGateway, labelMask, labelMAC, labelModel,
+        labelFirmware, labelHardware, labelSerialNumber;
+    QPointer<platform::ActivityIndicator> aiv;
+
+    // State.
+    std::optional<QString> ssid;
+    QString host;
+    int port = 0;
+    std::shared_ptr<platform::InputStream> inputStream;
+    std::shared_ptr<platform::OutputStream> outputStream;
+    QByteArray data;
+    std::optional<QString> result;
+    qint64 intType = 0;
+    std::atomic<int> server_socket{-1};
+    bool isLogin = false;
+    std::atomic<bool> isClosed{true};
+    bool isStopVC = true;
+
+    // Actions.
+    void loginIPC();
+    void controlLeft();
+    void controlUp();
+    void controlRight();
+    void controlDown();
+    void controlStop();
+    void playSubStream();
+    void playMainStream();
+    void startVIThread();
+    void stop();
+    void startVC();
+    void stopVC();
+
+    void didBecomeActive();
+    void getConnectSSID();
+    void initData();
+    void creatAlertWithMessage(const QString& message);
+
+    // Command channel.
+    void connectServer();
+    void sendData(const QString& text);
+    void readData(platform::InputStream* stream);
+    void stream_handleEvent(platform::Stream* stream, platform::StreamEvent event) override;
+
+    bool isOnTesterNetwork() const;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void didReceiveMemoryWarning() override;
+
+private:
+    void sendCommand(const QString& text);
+    void sendTyped(qint64 type, const QString& text);
+    void handleReply();
+    void requestStream(qint64 type, const QString& command);
+    void play(const QString& url);
+    void closeListeningSocket();
+
+    QVBoxLayout* m_layout = nullptr;
+};
+
+}  // namespace ipctester

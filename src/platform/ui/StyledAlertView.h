@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+
+class TextField;
+
+// A modal dialog with an accent-coloured header, a title, optional text fields and buttons.
+// A button's action runs first and the dialog closes after it, so the action still reads the
+// fields; the close button only closes.
+class StyledAlertView : public ViewController {
+    Q_OBJECT
+public:
+    explicit StyledAlertView(QObject* parent = nullptr);
+    ~StyledAlertView() override;
+
+    void setHorizontalButtons(bool horizontal) { m_horizontal = horizontal; }
+    bool horizontalButtons() const { return m_horizontal; }
+    void setCustomViewColor(const QColor& c) { m_accent = c; }
+    QColor customViewColor() const { return m_accent; }
+
+    // A text field below the title, in the order added; the caller fills and masks it.
+    TextField* addTextField(const QString& placeholder);
+    QList<TextField*> textFields() const;
+
+    // `validation`, when given, runs before the action; false keeps the dialog open and runs
+    // nothing.
+    void addButton(const QString& title, std::function<void()> action,
+                   std::function<bool()> validation = {});
+
+    // Shows the dialog in its text-entry style over `over`. A duration above 0 closes it by
+    // itself after that many seconds; 0 leaves it until a button closes it.
+    void showEdit(ViewController* over, const QString& title, const QString& subTitle,
+                  const QString& closeButtonTitle, double duration);
+
+    QString alertTitle() const { return m_title; }
+    QString subTitle() const { return m_subTitle; }
+    QString closeButtonTitle() const { return m_closeTitle; }
+    QStringList buttonTitles() const;
+    // Taps the button with this title (the close button included), as a user would.
+    bool tapButton(const QString& title);
+
+    static QList<StyledAlertView*> visibleAlerts();
+
+protected:
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    struct ButtonSpec {
+        QString title;
+        std::function<void()> action;
+        std::function<bool()> validation;
+    };
+    QList<ButtonSpec> m_buttons;
+    QList<QPointer<TextField>> m_fields;
+    QWidget* m_fieldHolder = nullptr;  // fields are made before the view and moved in
+    QString m_title, m_subTitle, m_closeTitle;
+    QColor m_accent = QColor(0, 122, 255);
+    bool m_horizontal = false;
+};
+
+}  // namespace platform
