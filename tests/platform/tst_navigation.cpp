@@ -76,6 +76,11 @@ private slots:
         QVERIFY(!nav->navigationBar()->isHidden());
         QCOMPARE(b->topLayoutLength(), 64);
         QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
+        window.setStatusBarHidden(true);
+        QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 44));
+        QCOMPARE(b->topLayoutLength(), 44);
+        window.setStatusBarHidden(false);
+        QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 64));
     }
 
     void backSwipeSwitch() {

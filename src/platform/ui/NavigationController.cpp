@@ -129,6 +129,9 @@ void NavigationController::loadView() {
     m_edge->setAttribute(Qt::WA_NoSystemBackground);
     m_edge->installEventFilter(this);
     v->installEventFilter(this);
+    // The bar sits under the status bar; without one it moves up to the top.
+    if (auto* w = Window::keyWindow())
+        connect(w, &Window::statusBarHiddenChanged, this, [this] { layoutChildren(); });
     for (auto& vc : m_stack) {
         if (!vc) continue;
         vc->view()->setParent(v);
@@ -264,10 +267,12 @@ void NavigationController::layoutChildren() {
     const QRect r = v->rect();
     for (auto* vc : viewControllers())
         if (vc->isViewLoaded()) vc->view()->setGeometry(r);
-    m_bar->setGeometry(0, 0, r.width(), Window::kStatusBarHeight + kBarHeight);
+    Window* w = Window::keyWindow();
+    const int top = w ? w->statusBarHeight() : Window::kStatusBarHeight;
+    m_bar->setGeometry(0, 0, r.width(), top + kBarHeight);
     m_bar->setVisible(!m_barHidden);
     m_bar->raise();
-    m_edge->setGeometry(0, Window::kStatusBarHeight + kBarHeight, 12, r.height());
+    m_edge->setGeometry(0, top + kBarHeight, 12, r.height());
     m_edge->raise();
 }
 

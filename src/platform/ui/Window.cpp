@@ -88,8 +88,10 @@ void Window::setRootViewController(ViewController* vc) {
 ViewController* Window::rootViewController() const { return m_root; }
 
 void Window::setStatusBarHidden(bool hidden) {
+    if (m_statusBarHidden == hidden) return;
     m_statusBarHidden = hidden;
     m_statusBar->setVisible(!hidden);
+    emit statusBarHiddenChanged(hidden);
 }
 
 QRectF Window::mainScreenBounds() {

@@ -75,6 +75,9 @@ public:
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     static QRectF mainScreenBounds();
 
+signals:
+    void statusBarHiddenChanged(bool hidden);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
