@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
-#include <QTimer>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -268,8 +267,8 @@ void SpeedTestView::start() {
     r->phaseMs = gPhaseMs;
     // From here on, late work of the run before finds that it is no longer current.
     m_currentRun->store(r->number);
-    cancelPing();
     m_run = r;
+    cancelPing();  // a ping an older run left running; its report is dropped
 
     m_labelDelay->setText(QString());
     m_labelDownload->setText(QString());
@@ -315,35 +314,26 @@ void SpeedTestView::pingTest() {
         stopTodo();
         return;
     }
-#ifdef TALVOR_HAS_PING_SERVICE
     std::weak_ptr<SpeedTestRun> weak = r;
     QPointer<SpeedTestView> self(this);
     m_pingServices = QVDPingServices::startPingAddress(
-        host, [self, weak](QVDPingItem* item, const QList<QVDPingItem*>&) {
+        host, [self, weak](const QVDPingItem& item, const std::optional<QList<QVDPingItem>>&) {
             auto run = weak.lock();
-            if (!self || !run || !item) return;
-            self->latencyReport(run, int(item->status), item->timeMilliseconds);
+            if (self && run) self->latencyReport(run, int(item.status), item.timeMilliseconds);
         });
-#else
-    // Without the ping service the latency phase ends at once, as when no echo comes back.
-    std::weak_ptr<SpeedTestRun> weak = r;
-    QTimer::singleShot(0, this, [this, weak] {
-        if (auto run = weak.lock()) latencyReport(run, 6, 0);
-    });
-#endif
 }
 
 void SpeedTestView::latencyReport(const std::shared_ptr<SpeedTestRun>& r, int status,
                                   double timeMilliseconds) {
     if (r != m_run) return;  // a report of an older run's ping
     switch (status) {
-        case 0:  // started
+        case QVDPingItemStatusStarted:
             r->latency.reset();
             break;
-        case 2:  // replied
+        case QVDPingItemStatusReplied:
             r->latency.addReply(timeMilliseconds);
             break;
-        case 6:  // finished
+        case QVDPingItemStatusFinished:
             latencyFinished(r);
             break;
         default:  // send failures, stray packets, time-outs and errors are not counted
@@ -353,12 +343,10 @@ void SpeedTestView::latencyReport(const std::shared_ptr<SpeedTestRun>& r, int st
 
 void SpeedTestView::latencyFinished(const std::shared_ptr<SpeedTestRun>& r) {
     m_labelDelay->setText(r->latency.finish());
-#ifdef TALVOR_HAS_PING_SERVICE
-    if (auto* ping = m_pingServices) {
+    if (auto* ping = m_pingServices.data()) {
         m_pingServices = nullptr;
         ping->deleteLater();
     }
-#endif
     removeAllAnimations(m_viewdelay);
     if (r->cancel) return;
     r->counters.totalTime = 0;
@@ -370,13 +358,12 @@ void SpeedTestView::latencyFinished(const std::shared_ptr<SpeedTestRun>& r) {
 }
 
 void SpeedTestView::cancelPing() {
-#ifdef TALVOR_HAS_PING_SERVICE
-    if (auto* ping = m_pingServices) ping->cancel();  // its Finished report comes from within
-    if (auto* ping = m_pingServices) {
+    if (auto* ping = m_pingServices.data())
+        ping->cancel();  // its Finished report comes from within
+    if (auto* ping = m_pingServices.data()) {
         m_pingServices = nullptr;
         ping->deleteLater();
     }
-#endif
 }
 
 }  // namespace nettools

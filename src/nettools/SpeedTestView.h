@@ -6,15 +6,11 @@
 #include <atomic>
 #include <memory>
 
+#include "nettools/QVDPingServices.h"
 #include "nettools/ServerSelection.h"
 #include "nettools/SpeedGauge.h"
 #include "nettools/SpeedTestRun.h"
 #include "platform/ui/Controls.h"
-
-#if __has_include("nettools/QVDPingServices.h")
-#define TALVOR_HAS_PING_SERVICE 1
-#include "nettools/QVDPingServices.h"
-#endif
 
 namespace nettools {
 
@@ -107,11 +103,7 @@ private:
     std::shared_ptr<SpeedTestRun> m_run;
     std::shared_ptr<std::atomic<quint64>> m_currentRun;
     quint64 m_runCounter = 0;
-#ifdef TALVOR_HAS_PING_SERVICE
-    QVDPingServices* m_pingServices = nullptr;
-#else
-    void* m_pingServices = nullptr;
-#endif
+    QPointer<QVDPingServices> m_pingServices;  // the ping that runs
 };
 
 }  // namespace nettools
