@@ -302,7 +302,7 @@ bool QVSimplePing::validatePing4ResponsePacket(QByteArray& packet, quint16* sequ
     // the time to live from its control data. An echo reply's type byte (0) can't pass for a
     // version-4 header byte, so the first nibble tells the two apart.
     qsizetype offset = 0;
-    qint64 ttl = m_receivedTimeToLive;
+    qint64 ttl = timeToLive ? *timeToLive : 0;
     if (!packet.isEmpty() && (quint8(packet[0]) >> 4) == 4) {
         offset = icmpHeaderOffsetInIPv4Packet(packet, &ttl);
         if (offset < 0) return false;
@@ -398,10 +398,9 @@ void QVSimplePing::handleReceivedData(const QByteArray& datagram, qint64 receive
         didFailWithError(platform::Error::posix(EPIPE));
         return;
     }
-    m_receivedTimeToLive = receivedTimeToLive;
     QByteArray packet = datagram;
     quint16 sequenceNumber = 0;
-    qint64 timeToLive = 0;
+    qint64 timeToLive = receivedTimeToLive;
     if (validatePingResponsePacket(packet, &sequenceNumber, &timeToLive)) {
         const timespec now = wallClockNow();
         double elapsed = secondsBetween(m_pingStartDate, receivedAt ? *receivedAt : now);

@@ -104,8 +104,9 @@ public:
     void sendPacket(const QByteArray& packet);
 
     // Reply checks, public so that crafted datagrams can be fed to them. On success the
-    // sequence number (and for IPv4 the time to live) are given back; an IPv4 reply loses its
-    // IPv4 header.
+    // sequence number and the time to live are given back and an IPv4 reply loses its IPv4
+    // header. For a datagram without IPv4 header (a Linux datagram socket's), *timeToLive
+    // brings in the time to live from the socket's control data.
     bool validatePingResponsePacket(QByteArray& packet, quint16* sequenceNumber,
                                     qint64* timeToLive);
     bool validatePing4ResponsePacket(QByteArray& packet, quint16* sequenceNumber,
@@ -151,8 +152,6 @@ private:
     quint16 m_nextSequenceNumber = 0;
     bool m_nextSequenceNumberHasWrapped = false;
     bool m_rawSocket = false;
-    // Time to live from a datagram socket's control data, for replies without an IPv4 header.
-    qint64 m_receivedTimeToLive = 0;
     QPointer<platform::HostResolver> m_host;
     QPointer<platform::SocketSource> m_socket;
     // Wall-clock moment of the last send attempt (the kernel stamps arrivals on the same clock).

@@ -38,7 +38,6 @@ bool HostResolver::start(Callback callback, StreamError* error) {
             hints.ai_family = AF_UNSPEC;
             // One entry per address: the socket type only multiplies the list.
             hints.ai_socktype = SOCK_DGRAM;
-            hints.ai_flags = AI_ADDRCONFIG;
             addrinfo* list = nullptr;
             const int rc = getaddrinfo(name.constData(), nullptr, &hints, &list);
             const int savedErrno = errno;
