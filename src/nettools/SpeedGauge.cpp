@@ -120,18 +120,18 @@ Needle needle(const Geometry& g, float floatSpeed) {
     const QPointF d = (n.tip - m) / 5.0;
     const QPointF q = m + d;
     const double b = 2.0 * g.sh / 3.0;
-    // The normal of the needle, without a division where the needle stands upright or flat.
-    if (tx == g.x) {
-        n.normal = QPointF(-1, 0);
-    } else if (ty == g.y) {
-        n.normal = QPointF(0, -1);
-    } else {
-        const double k = (double(tx) - g.x) / (double(g.y) - ty);
-        const double len = std::sqrt(1.0 + k * k);
-        n.normal = QPointF(1.0 / len, k / len);
-    }
+    n.normal = needleNormal(g.x, g.y, tx, ty);
     n.polygon = {m, q + b * n.normal, m + 4.0 * d, q - b * n.normal};
     return n;
+}
+
+QPointF needleNormal(float x, float y, float tx, float ty) {
+    // No division where the needle stands exactly upright or flat.
+    if (tx == x) return QPointF(-1, 0);
+    if (ty == y) return QPointF(0, -1);
+    const double k = (double(tx) - x) / (double(y) - ty);
+    const double len = std::sqrt(1.0 + k * k);
+    return QPointF(1.0 / len, k / len);
 }
 
 float leadingFloat(const QString& text) {

@@ -43,6 +43,8 @@ struct Needle {
     std::array<QPointF, 4> polygon;  // M, Q + b·n, M + 4d, Q − b·n
 };
 Needle needle(const Geometry& g, float floatSpeed);
+// The unit normal of a needle from the centre (x, y) to its tip (tx, ty).
+QPointF needleNormal(float x, float y, float tx, float ty);
 
 // The leading number of a text (0 when it does not begin with one), capped at kMaxSpeed.
 float speedForText(const QString& text);
