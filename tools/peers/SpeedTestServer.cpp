@@ -45,7 +45,10 @@ SpeedTestServer::~SpeedTestServer() {
 }
 
 int SpeedTestServer::start(const std::string& address, int port) {
-    return m_http.start(address, port);
+    const int bound = m_http.start(address, port);
+    // A stop() before the listener runs would be lost, and its join would wait for ever.
+    while (bound > 0 && !m_http.server().is_running()) std::this_thread::yield();
+    return bound;
 }
 
 void SpeedTestServer::stop() {
@@ -87,8 +90,13 @@ void SpeedTestServer::mount(httplib::Server& server) {
                        [this, start](size_t offset, size_t length, httplib::DataSink& sink) {
                            const auto& block = noise();
                            const size_t at = offset % block.size();
-                           const size_t n = std::min({length, kChunk, block.size() - at});
-                           pace(start, (long long)(offset + n), m_rate);
+                           // At low rates smaller pieces, about 20 ms' worth, so the body trickles
+                           // evenly.
+                           const int rate = m_rate;
+                           const size_t piece =
+                               rate > 0 ? std::max<size_t>(64, size_t(rate) * 1024 / 50) : kChunk;
+                           const size_t n = std::min({length, kChunk, piece, block.size() - at});
+                           pace(start, (long long)(offset + n), rate);
                            return sink.write(block.data() + at, n);
                        });
                });

@@ -128,7 +128,7 @@ void PagingScrollView::panMoved(const QPointF& pos) {
 
 void PagingScrollView::panEnded(const QPointF& pos) {
     if (!m_tracking) return;
-    panMoved(pos);
+    if (pos != m_lastPos) panMoved(pos);
     const bool dragged = m_dragging;
     m_dragging = false;
     setTrackingState(false);
