@@ -32,6 +32,7 @@ void QVDPingServices::startPing() {
     _repingTimes = 0;
     _hasStarted = false;
     _pingItems.clear();
+    m_runOpen = true;
     m_simplePing->start();
 }
 
@@ -71,6 +72,9 @@ bool QVDPingServices::report(const QVDPingItem& item, bool withList) {
 void QVDPingServices::cancel() {
     withdrawPending();
     m_simplePing->stop();
+    // A run reports its end once; cancelling a finished or never started run reports nothing.
+    if (!m_runOpen) return;
+    m_runOpen = false;
     QVDPingItem item;
     item.status = QVDPingItemStatusFinished;
     _pingItems.append(item);
@@ -193,6 +197,7 @@ void QVDPingServices::qv_simplePing_didFailWithError(QVSimplePing* pinger,
     finished.IPAddress = pinger->IPAddress().isNull() ? pinger->hostName() : pinger->IPAddress();
     finished.status = QVDPingItemStatusFinished;
     _pingItems.append(finished);
+    m_runOpen = false;
     report(finished, true);
 }
 

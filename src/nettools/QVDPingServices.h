@@ -51,6 +51,7 @@ public:
 
     void startPing();
     void reping();
+    // Ends the run at once with its status-6 item; does nothing once the run has ended.
     void cancel();
 
     // QVSimplePingDelegate
@@ -83,6 +84,7 @@ private:
     double m_timeoutMilliseconds = 500;
     qint64 m_maximumPingTimes = 4;
     double m_repingInterval = 1.0;
+    bool m_runOpen = false;  // between startPing and the run's status-6 item
     bool _hasStarted = false;
     qint64 _repingTimes = 0;
     qint64 _sequenceNumber = 0;

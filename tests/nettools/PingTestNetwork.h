@@ -36,9 +36,10 @@ inline bool datagramIcmpAvailable() {
     return true;
 }
 
-// Interfaces made by TestNetwork below: they lead only into the test's own namespace.
+// Loopback, the veth ends made by TestNetwork below (they lead only into the test's own
+// namespace) and "*", the reject routes, which lead nowhere.
 inline bool isLocalInterface(const QByteArray& name) {
-    return name == "lo" || name.startsWith("tpa");
+    return name == "lo" || name == "*" || name.startsWith("tpa");
 }
 
 // True when no route leads off this machine: a name lookup then cannot reach any server.
@@ -58,6 +59,22 @@ inline bool onlyLoopbackRoutes() {
     }
     return true;
 }
+
+// Skips the calling test (QSKIP returns from the function it is written in) when no ICMP
+// echo can be sent.
+#define PINGTEST_REQUIRE_ICMP()                                                            \
+    do {                                                                                   \
+        const QString reason = pingtest::icmpUnavailableReason();                          \
+        if (!reason.isEmpty()) QSKIP(qPrintable("no ICMP echo possible here: " + reason)); \
+    } while (false)
+
+// Skips the calling test unless the silent and unreachable hosts of `network` exist.
+#define PINGTEST_REQUIRE_NETWORK(network)                     \
+    do {                                                      \
+        PINGTEST_REQUIRE_ICMP();                              \
+        if (!(network).unavailableReason().isEmpty())         \
+            QSKIP(qPrintable((network).unavailableReason())); \
+    } while (false)
 
 class TestNetwork {
 public:

@@ -98,11 +98,6 @@ class TestQVSimplePing : public QObject {
     std::unique_ptr<pingtest::TestNetwork> m_network;
     std::unique_ptr<QVSimplePing> m_ping;  // for the validation tables: sequence 0 sent
 
-    void requireIcmp() {
-        const QString reason = pingtest::icmpUnavailableReason();
-        if (!reason.isEmpty()) QSKIP(qPrintable("no ICMP echo possible here: " + reason));
-    }
-
 private slots:
     void initTestCase() {
         m_network = std::make_unique<pingtest::TestNetwork>(56);
@@ -309,7 +304,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(int, family);
         QFETCH(qint64, timeToLive);
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         QVSimplePing ping(host);
         Recorder recorder;
         ping.setDelegate(&recorder);
@@ -346,7 +341,7 @@ private slots:
     }
 
     void craftedDatagramsOnARunningEngine() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         QVSimplePing ping(QStringLiteral("127.0.0.1"));
         Recorder recorder;
         recorder.sendOnStart = false;
@@ -368,7 +363,7 @@ private slots:
     }
 
     void customPayload() {
-        requireIcmp();
+        PINGTEST_REQUIRE_ICMP();
         QVSimplePing ping(QStringLiteral("127.0.0.1"));
         Recorder recorder;
         recorder.sendOnStart = false;
@@ -445,9 +440,7 @@ private slots:
     }
 
     void sendToUnreachableHost() {
-        requireIcmp();
-        if (!m_network->unavailableReason().isEmpty())
-            QSKIP(qPrintable(m_network->unavailableReason()));
+        PINGTEST_REQUIRE_NETWORK(*m_network);
         QVSimplePing ping(m_network->unreachableHost());
         Recorder recorder;
         ping.setDelegate(&recorder);

@@ -75,10 +75,18 @@ quint64 performAfterDelay(QObject* target, double seconds, std::function<void()>
     timer->setTimerType(Qt::PreciseTimer);
     QPointer<QObject> guard(target);
     QObject::connect(timer, &QTimer::timeout, timer, [id, guard, fn = std::move(fn), mode, timer] {
-        pending().erase(id);
         timer->deleteLater();
-        if (!guard) return;
-        RunLoop::main()->deliver(mode, guard, fn);
+        auto it = pending().find(id);
+        if (it != pending().end()) it->second.timer = nullptr;
+        if (!guard) {
+            pending().erase(id);
+            return;
+        }
+        // Until it runs (it may wait for tracking to end) the perform can still be withdrawn.
+        RunLoop::main()->deliver(mode, guard, [id, fn] {
+            if (!pending().erase(id)) return;
+            fn();
+        });
     });
     if (target) {
         QObject::connect(target, &QObject::destroyed, timer, [id] { cancelPerform(id); });
@@ -91,8 +99,10 @@ quint64 performAfterDelay(QObject* target, double seconds, std::function<void()>
 void cancelPerform(quint64 id) {
     auto it = pending().find(id);
     if (it == pending().end()) return;
-    it->second.timer->stop();
-    it->second.timer->deleteLater();
+    if (it->second.timer) {
+        it->second.timer->stop();
+        it->second.timer->deleteLater();
+    }
     pending().erase(it);
 }
 
