@@ -1,3 +1,7 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -17,6 +21,14 @@ const QString kStop = QStringLiteral("停止测试");
 const QRegularExpression kSpeedLine(QStringLiteral("^\\d+ KB/s$"));
 const QRegularExpression kMsLine(QStringLiteral("^\\d+ ms$"));
 constexpr int kPhaseMs = 1000;  // the product's 15 s, shortened
+
+// Unprivileged ICMP echo sockets (net.ipv4.ping_group_range), which the latency needs.
+bool icmpAvailable() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
 }  // namespace
 
 class TestSpeedTestView : public QObject {
@@ -113,6 +125,7 @@ private slots:
     }
 
     void latencyOfAPingableHost() {
+        if (!icmpAvailable()) QSKIP("no ICMP echo sockets here");
         listOnly(pingableUrl());
         tap();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isPinging(), 5000);
@@ -134,6 +147,7 @@ private slots:
     }
 
     void stopDuringTheLatency() {
+        if (!icmpAvailable()) QSKIP("no ICMP echo sockets here");
         listOnly(pingableUrl());
         tap();
         QTRY_VERIFY_WITH_TIMEOUT(m_view->isPinging(), 5000);
@@ -224,6 +238,7 @@ private slots:
     }
 
     void aLatePingOfAStoppedRunIsDropped() {
+        if (!icmpAvailable()) QSKIP("no ICMP echo sockets here");
         listOnly(pingableUrl());
         tap();
         tap();  // stopped while selecting: the latency still runs after the hand-over

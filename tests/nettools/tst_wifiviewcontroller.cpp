@@ -105,8 +105,8 @@ private slots:
         scroll->setContentOffset(QPointF(page, 0));
         const QRectF before = m_vc->topBarFrame();
         scroll->panBegan(QPointF(180, 200));
-        QVERIFY(platform::RunLoop::main()->isTracking());
         scroll->panMoved(QPointF(180 + finger, 200));
+        QVERIFY(platform::RunLoop::main()->isTracking());
         QVERIFY(scroll->contentOffset().x() < 0 || scroll->contentOffset().x() > 375);
         QCOMPARE(m_vc->topBarFrame(), before);
         scroll->panEnded(QPointF(180 + finger, 200));

@@ -57,11 +57,12 @@ private slots:
         Pager p;
         bool heldBack = false;
         p.view.panBegan(QPointF(250, 100));
+        QVERIFY(!RunLoop::main()->isTracking());  // a touch alone does not track
+        p.view.panMoved(QPointF(150, 100));
         QVERIFY(RunLoop::main()->isTracking());
         // Default-mode work waits for the drag to end.
         RunLoop::main()->deliver(RunLoopMode::Default, nullptr, [&] { heldBack = true; });
         QVERIFY(!heldBack);
-        p.view.panMoved(QPointF(150, 100));
         p.view.panMoved(QPointF(60, 100));
         QCOMPARE(p.view.contentOffset(), QPointF(190, 0));
         QCOMPARE(p.log.began, 1);
@@ -114,6 +115,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&p.view));
         QTest::mousePress(child, Qt::LeftButton, {}, QPoint(250, 100));
         QVERIFY(p.view.isTracking());
+        QVERIFY(!p.view.isDragging());
         QMouseEvent move(QEvent::MouseMove, QPointF(50, 100), p.view.mapToGlobal(QPointF(50, 100)),
                          Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(&p.view, &move);

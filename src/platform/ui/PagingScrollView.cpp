@@ -37,7 +37,7 @@ PagingScrollView::PagingScrollView(QWidget* parent)
 PagingScrollView::~PagingScrollView() {
     m_animation.stop();
     m_delegate = nullptr;
-    if (m_tracking) RunLoop::main()->setTracking(false);
+    if (m_dragging) RunLoop::main()->setTracking(false);
 }
 
 void PagingScrollView::setContentSize(const QSizeF& size) {
@@ -86,12 +86,6 @@ void PagingScrollView::applyOffset(const QPointF& offset) {
     if (m_delegate) m_delegate->scrollViewDidScroll(this);
 }
 
-void PagingScrollView::setTrackingState(bool on) {
-    if (m_tracking == on) return;
-    m_tracking = on;
-    RunLoop::main()->setTracking(on);
-}
-
 void PagingScrollView::panBegan(const QPointF& pos) {
     m_animation.stop();
     m_panStart = m_lastPos = pos;
@@ -99,7 +93,7 @@ void PagingScrollView::panBegan(const QPointF& pos) {
     m_velocity = QPointF();
     m_lastMove.start();
     m_dragging = false;
-    setTrackingState(true);
+    m_tracking = true;
 }
 
 void PagingScrollView::panMoved(const QPointF& pos) {
@@ -108,6 +102,8 @@ void PagingScrollView::panMoved(const QPointF& pos) {
     if (!m_dragging) {
         if (std::hypot(delta.x(), delta.y()) < kDragThreshold) return;
         m_dragging = true;
+        // The run loop tracks while a drag is under way, not for a mere touch.
+        RunLoop::main()->setTracking(true);
         if (m_delegate) m_delegate->scrollViewWillBeginDragging(this);
     }
     const qint64 dt = std::max<qint64>(1, m_lastMove.restart());
@@ -131,8 +127,9 @@ void PagingScrollView::panEnded(const QPointF& pos) {
     if (pos != m_lastPos) panMoved(pos);
     const bool dragged = m_dragging;
     m_dragging = false;
-    setTrackingState(false);
+    m_tracking = false;
     if (!dragged) return;
+    RunLoop::main()->setTracking(false);
     QPointF target = clamped(m_offset);
     if (m_paging) {
         auto settle = [](double offset, double start, double page, double velocity, double max) {

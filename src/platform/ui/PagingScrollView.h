@@ -23,8 +23,8 @@ public:
 
 // A scroll view: subviews go into contentView(), which moves with the content offset. With
 // paging on, a drag settles on the nearest page (a whole width or height); dragging past
-// either end rubber-bands and springs back. While a finger drags, the main run loop tracks,
-// holding back default-mode work.
+// either end rubber-bands and springs back. While a finger drags the content, the main run
+// loop tracks, holding back default-mode work.
 class PagingScrollView : public QWidget {
     Q_OBJECT
 public:
@@ -73,7 +73,6 @@ private:
     QPointF maxOffset() const;
     QPointF clamped(const QPointF& p) const;
     void applyOffset(const QPointF& offset);
-    void setTrackingState(bool on);
 
     QWidget* m_content;
     QSizeF m_contentSize;
