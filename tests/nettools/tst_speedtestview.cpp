@@ -22,9 +22,11 @@ const QRegularExpression kSpeedLine(QStringLiteral("^\\d+ KB/s$"));
 const QRegularExpression kMsLine(QStringLiteral("^\\d+ ms$"));
 constexpr int kPhaseMs = 1000;  // the product's 15 s, shortened
 
-// Unprivileged ICMP echo sockets (net.ipv4.ping_group_range), which the latency needs.
+// ICMP echo sockets, which the latency needs: unprivileged ones (net.ipv4.ping_group_range)
+// or, with the privilege, raw ones, as the echo engine falls back to.
 bool icmpAvailable() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (fd < 0) fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     if (fd < 0) return false;
     ::close(fd);
     return true;
