@@ -283,12 +283,12 @@ void SpeedTestView::start() {
         const bool handedOver = selection.speedTest(config, servers);
         const SelectionValues values = selection.values();
         platform::performOnMainThread([r, values, handedOver] {
+            --gSelections;  // counted down once what it found has been handed over
             if (r->view && r->isCurrent()) {
                 r->view->m_selection = values;
                 if (handedOver) r->view->pingTest();
             }
         });
-        --gSelections;
     });
 
     m_button->setTitle(kStopTitle, platform::ControlState::Normal);

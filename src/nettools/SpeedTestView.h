@@ -24,7 +24,7 @@ public:
     // Tests shorten the phases; the product keeps 15 s.
     static void setPhaseMilliseconds(qint64 ms);
     static qint64 phaseMilliseconds();
-    // Selections whose thread has not ended yet (tests wait for 0 before they finish).
+    // Selections not yet handed back to the main thread (tests wait for 0).
     static int runningSelections();
 
     // initWithFrame: the geometry comes from this frame once and for all.
