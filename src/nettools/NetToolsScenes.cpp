@@ -1,14 +1,12 @@
 #include "nettools/NetToolsScenes.h"
 
-#include "platform/ui/PlaceholderViewController.h"
+#include "nettools/WIFIViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace nettools {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Network", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("Network"));
-    });
+    board.registerScene("Network", [] { return new WIFIViewController; });
 }
 
 }  // namespace nettools

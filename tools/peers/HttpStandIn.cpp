@@ -1,5 +1,7 @@
 #include "peers/HttpStandIn.h"
 
+#include <chrono>
+
 namespace peers {
 
 HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>()) {}
@@ -15,6 +17,9 @@ int HttpStandIn::start(const std::string& address, int port) {
     }
     if (m_port < 0) return -1;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // Serving before returning: a stop() that came before the loop started would never end it.
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return m_port;
 }
 

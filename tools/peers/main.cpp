@@ -1,8 +1,11 @@
 // talvor-peers: the stand-ins of Talvor's outside peers, on loopback, for demos.
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <cstdio>
 
+#include "peers/HttpStandIn.h"
+#include "peers/SpeedTestDirectory.h"
+#include "peers/SpeedTestServer.h"
 #include "peers/TesterDevice.h"
 
 int main(int argc, char** argv) {
@@ -34,8 +37,26 @@ int main(int argc, char** argv) {
                                       "Camera login the tester accepts: password.", "password",
                                       env("TALVOR_CAMERA_PASSWORD", "80697"));
     parser.addOption(cameraPassword);
+    QCommandLineOption accountPort(
+        "account-port", "Port of the account service and the test-server list.", "port", "8080");
+    parser.addOption(accountPort);
+    // Port 80 keeps the server's url free of a port, so that its host can be pinged.
+    QCommandLineOption speedtestAddress("speedtest-address",
+                                        "Address of the speed-test server (loopback).", "address",
+                                        "127.0.0.2");
+    QCommandLineOption speedtestPort(
+        "speedtest-port", "Port of the speed-test server (a free one if taken).", "port", "80");
+    QCommandLineOption speedtestRate("speedtest-rate",
+                                     "Download and upload rate of the speed-test server in KB/s "
+                                     "(0: unshaped).",
+                                     "KB/s", "2000");
+    QCommandLineOption speedtestIsp("speedtest-isp", "Provider the configuration names.", "isp",
+                                    "China Telecom");
+    parser.addOption(speedtestAddress);
+    parser.addOption(speedtestPort);
+    parser.addOption(speedtestRate);
+    parser.addOption(speedtestIsp);
     parser.process(app);
-    std::printf("talvor-peers: listening on %s\n", qPrintable(parser.value(bind)));
 
     peers::TesterDevice tester;
     tester.setLogging(true);
@@ -53,6 +74,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("talvor-peers: tester device on port %d\n", tester.port());
+
+
+    const std::string address = parser.value(bind).toStdString();
+
+    peers::SpeedTestServer testServer;
+    testServer.setRateKBps(parser.value(speedtestRate).toInt());
+    const std::string testAddress = parser.value(speedtestAddress).toStdString();
+    if (testServer.start(testAddress, parser.value(speedtestPort).toInt()) < 0 &&
+        testServer.start(testAddress, 0) < 0) {
+        std::fprintf(stderr, "talvor-peers: the speed-test server cannot listen on %s\n",
+                     testAddress.c_str());
+        return 1;
+    }
+
+    peers::SpeedTestDirectory directory;
+    directory.setClient(parser.value(speedtestIsp).toStdString(), "121.4737", "31.2304");
+    std::string uploadUrl = testServer.uploadUrl();
+    if (testServer.port() == 80) uploadUrl = "http://" + testAddress + "/speedtest/upload.php";
+    directory.setDefaultServers(uploadUrl);
+
+    // The account service's port: the test-server list and the configuration document.
+    peers::HttpStandIn accountListener;
+    directory.mount(accountListener.server());
+    if (accountListener.start(address, parser.value(accountPort).toInt()) < 0) {
+        std::fprintf(stderr, "talvor-peers: cannot listen on %s:%s\n", address.c_str(),
+                     qPrintable(parser.value(accountPort)));
+        return 1;
+    }
+
+    std::printf("talvor-peers: listening on %s\n", address.c_str());
+    std::printf("talvor-peers: speed-test list on port %d, test server %s at %d KB/s\n",
+                accountListener.port(), uploadUrl.c_str(), testServer.rateKBps());
     std::fflush(stdout);
     return app.exec();
 }

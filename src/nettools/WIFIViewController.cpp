@@ -1,0 +1,93 @@
+#include "nettools/WIFIViewController.h"
+
+#include <cmath>
+
+#include "nettools/SpeedTestView.h"
+#include "nettools/WifiMonitorView.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
+
+namespace nettools {
+
+namespace {
+QRect pixelRect(const QRectF& f) {
+    const int left = int(std::lround(f.left())), top = int(std::lround(f.top()));
+    return QRect(left, top, int(std::lround(f.right())) - left, int(std::lround(f.bottom())) - top);
+}
+}  // namespace
+
+WIFIViewController::WIFIViewController(QObject* parent) : ViewController(parent) {}
+
+void WIFIViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    QWidget* root = view();
+    // The page's own background (the header shows it): the bar blue, with white titles.
+    root->setAutoFillBackground(true);
+    QPalette pal = root->palette();
+    pal.setColor(QPalette::Window, platform::colors::blue());
+    root->setPalette(pal);
+
+    const QRectF screen = platform::Window::mainScreenBounds();
+    m_w = float(screen.width());
+    m_h = float(screen.height()) - kHeaderBottom - kTabBarSpace;
+    const double w = m_w, h = m_h;
+
+    const char* titles[2] = {"信道监测", "宽带测试"};
+    for (int tag = 0; tag < 2; ++tag) {
+        auto* b = new platform::Button(root);
+        b->setGeometry(pixelRect(QRectF(w * 0.5 * tag, 20, w * 0.5, 44)));
+        b->setProperty("frame", QRectF(w * 0.5 * tag, 20, w * 0.5, 44));
+        b->setTitle(QString::fromUtf8(titles[tag]), platform::ControlState::Normal);
+        // A button made from its frame alone: the platform's custom button, white titles.
+        b->setTitleColor(platform::colors::white(), platform::ControlState::Normal);
+        b->setProperty("tag", tag);
+        connect(b, &platform::Button::touchUpInside, this, [this, b] { tabButton(b); });
+        m_tabs[tag] = b;
+    }
+
+    auto* bar = new QWidget(root);
+    bar->setAutoFillBackground(true);
+    QPalette barPal = bar->palette();
+    barPal.setColor(QPalette::Window, platform::colors::white());
+    bar->setPalette(barPal);
+    m_topBarView = bar;
+    setTopBarFrame(QRectF(0, 62, w * 0.5, 2));
+
+    auto* scroll = new platform::PagingScrollView(root);
+    scroll->setGeometry(pixelRect(QRectF(0, 64, w, h)));
+    scroll->setBackgroundColor(platform::colors::white());
+    scroll->setContentSize(QSizeF(2 * w, h));
+    scroll->setPagingEnabled(true);
+    scroll->setDelegate(this);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    m_scrollView = scroll;
+
+    m_monitor = new WifiMonitorView(QRectF(0, 0, w, h), scroll->contentView());
+    m_speedTest = new SpeedTestView(QRectF(w, 0, w, h), scroll->contentView());
+}
+
+platform::Button* WIFIViewController::tabButtonAt(int tag) const {
+    return tag >= 0 && tag < 2 ? m_tabs[tag].data() : nullptr;
+}
+
+void WIFIViewController::tabButton(platform::Button* sender) {
+    if (!sender || !m_scrollView) return;
+    const int tag = sender->property("tag").toInt();
+    m_scrollView->setContentOffset(QPointF(tag * double(m_w), 0), true);
+}
+
+void WIFIViewController::scrollViewDidScroll(platform::PagingScrollView* scrollView) {
+    const float x = float(scrollView->contentOffset().x());
+    if (x < 0 || x > m_w) return;  // bouncing past either end
+    QRectF f = m_topBarFrame;
+    f.moveLeft(double(m_w * (x / m_w) * 0.5f));
+    setTopBarFrame(f);
+}
+
+void WIFIViewController::setTopBarFrame(const QRectF& frame) {
+    m_topBarFrame = frame;
+    if (m_topBarView) m_topBarView->setGeometry(pixelRect(frame));
+}
+
+}  // namespace nettools

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+namespace nettools {
+
+// The channel-monitor page: only a notice that the function is not open yet.
+class WifiMonitorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WifiMonitorView(const QRectF& frame, QWidget* parent = nullptr);
+};
+
+}  // namespace nettools

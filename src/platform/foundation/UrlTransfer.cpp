@@ -1,0 +1,250 @@
+#include "platform/foundation/UrlTransfer.h"
+
+#include <curl/curl.h>
+
+#include <QTemporaryFile>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> gLiveSessions{0};
+
+void ensureCurl() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// What the curl callbacks of one transfer share.
+struct Transfer {
+    UrlTransferSession* session;
+    UrlTransferTask* task;
+    UrlTransferDelegate* delegate;
+    CURL* curl = nullptr;
+    QTemporaryFile* file = nullptr;
+    const QByteArray* body = nullptr;
+    qint64 readOffset = 0;
+    qint64 written = 0;
+    curl_off_t lastSent = 0;
+};
+
+size_t onWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->task->isCancelled()) return 0;
+    if (t->task->kind() != UrlTransferTask::Kind::Download) return n;  // the reply is dropped
+    if (t->file) t->file->write(data, qint64(n));
+    t->written += qint64(n);
+    curl_off_t expected = -1;
+    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    t->delegate->URLSession_downloadTask_didWriteData_totalBytesWritten_totalBytesExpectedToWrite(
+        t->session, t->task, qint64(n), t->written, qint64(expected));
+    return t->task->isCancelled() ? 0 : n;
+}
+
+size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->task->isCancelled()) return CURL_READFUNC_ABORT;
+    const qint64 left = t->body->size() - t->readOffset;
+    const qint64 n = std::min<qint64>(left, qint64(size * count));
+    if (n > 0) memcpy(buffer, t->body->constData() + t->readOffset, size_t(n));
+    t->readOffset += n;
+    return size_t(n);
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->task->isCancelled()) return 1;
+    if (t->task->kind() == UrlTransferTask::Kind::Upload && ulnow > t->lastSent) {
+        const curl_off_t sent = ulnow - t->lastSent;
+        t->lastSent = ulnow;
+        t->delegate->URLSession_task_didSendBodyData_totalBytesSent_totalBytesExpectedToSend(
+            t->session, t->task, qint64(sent), qint64(ulnow),
+            qint64(ultotal > 0 ? ultotal : t->body->size()));
+    }
+    return t->task->isCancelled() ? 1 : 0;
+}
+
+}  // namespace
+
+void UrlTransferTask::resume() {
+    if (m_resumed.exchange(true)) return;
+    if (auto session = m_session.lock()) session->wake();
+}
+
+std::shared_ptr<UrlTransferSession> UrlTransferSession::sessionWithDelegate(
+    std::shared_ptr<UrlTransferDelegate> delegate) {
+    std::shared_ptr<UrlTransferSession> s(new UrlTransferSession);
+    s->m_delegate = std::move(delegate);
+    return s;
+}
+
+UrlTransferSession::~UrlTransferSession() = default;
+
+int UrlTransferSession::liveSessionCount() {
+    return gLiveSessions.load();
+}
+
+std::shared_ptr<UrlTransferTask> UrlTransferSession::downloadTaskWithRequest(
+    const UrlRequest& request) {
+    auto task = std::make_shared<UrlTransferTask>();
+    task->m_kind = UrlTransferTask::Kind::Download;
+    task->m_request = request;
+    task->m_session = weak_from_this();
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(task);
+    return task;
+}
+
+std::shared_ptr<UrlTransferTask> UrlTransferSession::uploadTaskWithRequest(
+    const UrlRequest& request, const QByteArray& body) {
+    auto task = std::make_shared<UrlTransferTask>();
+    task->m_kind = UrlTransferTask::Kind::Upload;
+    task->m_request = request;
+    task->m_body = body;
+    task->m_session = weak_from_this();
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(task);
+    return task;
+}
+
+void UrlTransferSession::wake() {
+    std::unique_lock lock(m_mutex);
+    if (!m_threadStarted && !m_invalidated) {
+        m_threadStarted = true;
+        ++gLiveSessions;
+        // The thread keeps the session, and with it the delegate, alive until it ends.
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+    }
+    m_wake.notify_all();
+}
+
+void UrlTransferSession::finishTasksAndInvalidate() {
+    std::lock_guard lock(m_mutex);
+    m_invalidated = true;
+    m_wake.notify_all();
+}
+
+void UrlTransferSession::invalidateAndCancel() {
+    std::lock_guard lock(m_mutex);
+    m_invalidated = true;
+    for (auto& t : m_queue) t->cancel();
+    if (m_running) m_running->cancel();
+    m_wake.notify_all();
+}
+
+void UrlTransferSession::run() {
+    for (;;) {
+        std::shared_ptr<UrlTransferTask> task;
+        {
+            std::unique_lock lock(m_mutex);
+            auto ready = [this] {
+                for (auto& t : m_queue)
+                    if (t->m_resumed) return true;
+                return m_invalidated.load();
+            };
+            m_wake.wait(lock, ready);
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                if ((*it)->m_resumed || (m_invalidated && (*it)->isCancelled())) {
+                    task = *it;
+                    m_queue.erase(it);
+                    break;
+                }
+            }
+            if (!task) {
+                // Invalidated: tasks never resumed are dropped, and the thread ends.
+                m_queue.clear();
+                break;
+            }
+            m_running = task;
+        }
+        perform(*task);
+        std::lock_guard lock(m_mutex);
+        m_running.reset();
+    }
+    std::shared_ptr<UrlTransferDelegate> delegate;
+    {
+        std::lock_guard lock(m_mutex);
+        delegate = std::move(m_delegate);
+    }
+    delegate.reset();
+    --gLiveSessions;
+}
+
+void UrlTransferSession::perform(UrlTransferTask& task) {
+    ensureCurl();
+    Transfer t{this, &task, m_delegate.get()};
+    UrlTransferError error;
+    bool failed = false;
+    if (task.isCancelled()) {
+        error.cancelled = true;
+        error.text = QStringLiteral("cancelled");
+        m_delegate->URLSession_task_didCompleteWithError(this, &task, &error);
+        return;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        error.text = QStringLiteral("no curl handle");
+        m_delegate->URLSession_task_didCompleteWithError(this, &task, &error);
+        return;
+    }
+    t.curl = curl;
+    QTemporaryFile file;
+    if (task.kind() == UrlTransferTask::Kind::Download && file.open()) t.file = &file;
+
+    const QByteArray url = task.request().url.toEncoded();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    // A request's time-out is an idle time-out, as on the phone: a transfer that keeps
+    // moving may take longer.
+    const double timeout = task.request().timeoutInterval;
+    if (timeout > 0) {
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000.0));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(timeout + 0.5)));
+    }
+    curl_slist* headers = nullptr;
+    if (task.kind() == UrlTransferTask::Kind::Upload) {
+        t.body = &task.m_body;
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(task.m_body.size()));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRead);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+        // The body goes out at once, without waiting for "100 Continue".
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    task.m_statusCode = status;
+    if (code != CURLE_OK) {
+        failed = true;
+        error.cancelled = task.isCancelled();
+        error.text = error.cancelled ? QStringLiteral("cancelled")
+                                     : QString::fromUtf8(curl_easy_strerror(code));
+    }
+    curl_easy_cleanup(curl);
+    if (headers) curl_slist_free_all(headers);
+
+    if (!failed && task.kind() == UrlTransferTask::Kind::Download) {
+        if (t.file) t.file->flush();
+        m_delegate->URLSession_downloadTask_didFinishDownloadingToURL(
+            this, &task, t.file ? t.file->fileName() : QString());
+    }
+    m_delegate->URLSession_task_didCompleteWithError(this, &task, failed ? &error : nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+#include <QTcpServer>
+#include <QtTest>
+#include <atomic>
+#include <mutex>
+
+#include "peers/SpeedTestServer.h"
+#include "platform/foundation/UrlTransfer.h"
+#include "support/TestApp.h"
+
+using namespace platform;
+
+namespace {
+
+// Records what a session tells its delegate, from the delegate thread.
+class Recorder : public UrlTransferDelegate {
+public:
+    std::mutex mutex;
+    std::vector<qint64> written, sent;
+    qint64 lastTotal = 0;
+    bool finishedToFile = false;
+    bool fileExisted = false;
+    std::atomic<int> completions{0};
+    std::atomic<bool> failed{false}, cancelled{false};
+    qint64 cancelAfter = -1;  // cancel the task from its callback once this much has moved
+    std::thread::id thread;
+
+    void URLSession_downloadTask_didWriteData_totalBytesWritten_totalBytesExpectedToWrite(
+        UrlTransferSession*, UrlTransferTask* task, qint64 n, qint64 total, qint64) override {
+        std::lock_guard lock(mutex);
+        thread = std::this_thread::get_id();
+        written.push_back(n);
+        lastTotal = total;
+        if (cancelAfter >= 0 && total >= cancelAfter) task->cancel();
+    }
+    void URLSession_downloadTask_didFinishDownloadingToURL(UrlTransferSession*, UrlTransferTask*,
+                                                           const QString& location) override {
+        finishedToFile = true;
+        fileExisted = QFileInfo(location).size() == lastTotal;
+    }
+    void URLSession_task_didSendBodyData_totalBytesSent_totalBytesExpectedToSend(
+        UrlTransferSession*, UrlTransferTask* task, qint64 n, qint64 total, qint64) override {
+        std::lock_guard lock(mutex);
+        sent.push_back(n);
+        lastTotal = total;
+        if (cancelAfter >= 0 && total >= cancelAfter) task->cancel();
+    }
+    void URLSession_task_didCompleteWithError(UrlTransferSession*, UrlTransferTask*,
+                                              const UrlTransferError* error) override {
+        failed = error != nullptr;
+        cancelled = error && error->cancelled;
+        ++completions;
+    }
+    qint64 sum(const std::vector<qint64>& v) {
+        std::lock_guard lock(mutex);
+        qint64 s = 0;
+        for (qint64 n : v) s += n;
+        return s;
+    }
+};
+
+}  // namespace
+
+class TestUrlTransfer : public QObject {
+    Q_OBJECT
+    peers::SpeedTestServer m_server;
+    QString m_base;
+
+private slots:
+    void initTestCase() {
+        testsupport::isolatePaths();
+        QVERIFY(m_server.start() > 0);
+        m_base = QString::fromStdString(m_server.baseUrl());
+    }
+    void cleanup() { QTRY_COMPARE(UrlTransferSession::liveSessionCount(), 0); }
+
+    void downloadReportsEveryWrite() {
+        m_server.setBodySize(300 * 1024);
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(m_base + "/d/random4000x4000.jpg");
+        auto task = session->downloadTaskWithRequest(req);
+        task->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE(rec->completions.load(), 1);
+        QVERIFY(!rec->failed);
+        QCOMPARE(rec->sum(rec->written), qint64(300 * 1024));
+        QVERIFY(rec->written.size() > 1);
+        QVERIFY(rec->finishedToFile && rec->fileExisted);
+        QVERIFY(rec->thread != std::this_thread::get_id());
+        QCOMPARE(task->statusCode(), 200L);
+        QTRY_VERIFY(session->isInvalidated());
+        QTRY_COMPARE(UrlTransferSession::liveSessionCount(), 0);
+        QCOMPARE(rec.use_count(), 1L);  // the invalidated session let its delegate go
+        m_server.setBodySize(peers::SpeedTestServer::kDefaultBodySize);
+    }
+
+    void uploadReportsBytesSent() {
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(m_base + "/speedtest/upload.php");
+        req.method = "POST";
+        const QByteArray body(1048576, '1');
+        session->uploadTaskWithRequest(req, body)->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE(rec->completions.load(), 1);
+        QVERIFY(!rec->failed);
+        QCOMPARE(rec->sum(rec->sent), qint64(1048576));
+        QCOMPARE(m_server.lastUploadSize(), 1048576ll);
+        QVERIFY(m_server.lastUploadAllOnes());
+    }
+
+    void cancelFromACallbackEndsTheTransfer_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("download") << false;
+        QTest::newRow("upload") << true;
+    }
+    void cancelFromACallbackEndsTheTransfer() {
+        QFETCH(bool, upload);
+        m_server.setRateKBps(500);
+        auto rec = std::make_shared<Recorder>();
+        rec->cancelAfter = 64 * 1024;
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(m_base + (upload ? "/u" : "/random4000x4000.jpg"));
+        if (upload) req.method = "POST";
+        auto task = upload ? session->uploadTaskWithRequest(req, QByteArray(4 << 20, '1'))
+                           : session->downloadTaskWithRequest(req);
+        task->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE(rec->completions.load(), 1);
+        QVERIFY(rec->failed && rec->cancelled);
+        QVERIFY(rec->lastTotal < (4 << 20));
+        m_server.setRateKBps(0);
+    }
+
+    void refusedConnectionCompletesWithAnError() {
+        int port = 0;
+        {
+            QTcpServer probe;  // a free port, closed again: nothing listens there
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/random4000x4000.jpg").arg(port));
+        session->downloadTaskWithRequest(req)->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE(rec->completions.load(), 1);
+        QVERIFY(rec->failed && !rec->cancelled);
+    }
+
+    void theTimeOutIsAnIdleTimeOut() {
+        // A trickle keeps a transfer alive past its time-out.
+        m_server.setRateKBps(2);
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(m_base + "/random4000x4000.jpg");
+        req.timeoutInterval = 1.0;
+        session->downloadTaskWithRequest(req)->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_VERIFY_WITH_TIMEOUT(rec->sum(rec->written) > 3 * 1024, 10000);  // > 1.5 s
+        QCOMPARE(rec->completions.load(), 0);
+        session->invalidateAndCancel();
+        QTRY_COMPARE(rec->completions.load(), 1);
+        QVERIFY(rec->cancelled);
+        m_server.setRateKBps(0);
+
+        // A peer that accepts and never answers: the time-out ends it.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        auto rec2 = std::make_shared<Recorder>();
+        auto s2 = UrlTransferSession::sessionWithDelegate(rec2);
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()));
+        s2->downloadTaskWithRequest(req)->resume();
+        s2->finishTasksAndInvalidate();
+        QTRY_COMPARE_WITH_TIMEOUT(rec2->completions.load(), 1, 10000);
+        QVERIFY(rec2->failed && !rec2->cancelled);
+    }
+
+    void aTaskNeverResumedIsDroppedOnInvalidation() {
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(m_base + "/random4000x4000.jpg");
+        session->downloadTaskWithRequest(req);
+        session->finishTasksAndInvalidate();
+        session.reset();
+        QCOMPARE(rec.use_count(), 1L);
+        QCOMPARE(rec->completions.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUrlTransfer)
+#include "tst_urltransfer.moc"
