@@ -33,6 +33,7 @@ void QVDPingServices::startPing() {
     _hasStarted = false;
     _pingItems.clear();
     m_runOpen = true;
+    ++m_run;
     m_simplePing->start();
 }
 
@@ -64,9 +65,11 @@ void QVDPingServices::withdrawPending() {
 bool QVDPingServices::report(const QVDPingItem& item, bool withList) {
     if (!m_callbackHandler) return true;
     QPointer<QVDPingServices> self(this);
+    const quint64 run = m_run;
     auto handler = m_callbackHandler;  // the handler may replace itself or delete the service
     handler(item, withList ? std::optional<QList<QVDPingItem>>(_pingItems) : std::nullopt);
-    return !self.isNull();
+    // A handler that cancelled (or restarted) the run leaves nothing for this one to do.
+    return !self.isNull() && m_runOpen && m_run == run;
 }
 
 void QVDPingServices::cancel() {

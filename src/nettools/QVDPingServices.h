@@ -73,7 +73,7 @@ public:
 private:
     void _timeoutActionFired();
     void _handlePingItem(const QVDPingItem& item);
-    // Calls the handler; false when the handler destroyed the service.
+    // Calls the handler; false when the handler destroyed the service or ended the run.
     bool report(const QVDPingItem& item, bool withList);
     void withdrawPending();
     void dropFiredTimers();
@@ -85,6 +85,7 @@ private:
     qint64 m_maximumPingTimes = 4;
     double m_repingInterval = 1.0;
     bool m_runOpen = false;  // between startPing and the run's status-6 item
+    quint64 m_run = 0;       // counts runs, so a handler's restart is told from its own run
     bool _hasStarted = false;
     qint64 _repingTimes = 0;
     qint64 _sequenceNumber = 0;

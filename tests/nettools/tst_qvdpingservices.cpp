@@ -290,6 +290,36 @@ private slots:
         QCOMPARE(run.statuses(), statuses);
     }
 
+    void handlerCancelsTheRun_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("cancelAt");
+        QTest::addColumn<QList<qint64>>("statuses");
+        QTest::newRow("on the start") << "127.0.0.1" << 0 << QList<qint64>{0, 6};
+        QTest::newRow("on a reply") << "127.0.0.1" << 2 << QList<qint64>{0, 2, 6};
+        QTest::newRow("on an engine error") << "::1" << 5 << QList<qint64>{5, 6};
+    }
+    void handlerCancelsTheRun() {
+        QFETCH(QString, host);
+        QFETCH(int, cancelAt);
+        QFETCH(QList<qint64>, statuses);
+        PINGTEST_REQUIRE_ICMP();
+        Run run;
+        QObject owner;
+        auto* services = makeServices(host, run, &owner);
+        // IPv4 only for ::1: the engine fails right after resolution.
+        if (cancelAt == 5) services->simplePing()->setAddressStyle(QVSimplePingAddressStyleIPv4);
+        run.onItem = [&](const QVDPingItem& item) {
+            if (item.status == cancelAt) services->cancel();
+        };
+        services->startPing();
+        QTRY_VERIFY(run.finished());
+        // Nothing is sent or reported once the run is cancelled, whatever reported the item.
+        QTest::qWait(int(kPause * 4000));
+        QCOMPARE(run.statuses(), statuses);
+        QVERIFY(!services->simplePing()->socket());
+        QVERIFY(!services->simplePing()->host());
+    }
+
     void repingTimerRunsWhileTracking() {
         PINGTEST_REQUIRE_ICMP();
         Run run;
