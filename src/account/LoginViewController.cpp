@@ -135,6 +135,7 @@ void LoginViewController::send(const char* pattern, const QList<std::optional<QS
         m_result = reply.text;
         m_resultArray = reply.lines;
         showToast();
+        ++m_repliesHandled;
     });
 }
 

@@ -47,6 +47,8 @@ public:
     QString result() const { return m_result; }
     QStringList resultArray() const { return m_resultArray; }
     QString urlStr() const { return m_urlStr; }
+    // Replies handled so far, whatever they held.
+    int repliesHandled() const { return m_repliesHandled; }
 
 protected:
     void loadView() override;
@@ -67,6 +69,7 @@ private:
     QString m_result;
     app::UIToast* m_toast = nullptr;
     QStringList m_resultArray;
+    int m_repliesHandled = 0;
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_findPasswordButton;

@@ -69,6 +69,11 @@ void UIRotateViewController::viewDidLoad() {
     connect(Device::current(), &Device::orientationDidChange, this,
             &UIRotateViewController::orientationChanged);
     m_observing = true;
+    // Taken down with its window: no later orientation change may build the view again.
+    connect(view(), &QObject::destroyed, this, [this] {
+        m_viewGone = true;
+        stopObserving();
+    });
 }
 
 void UIRotateViewController::viewDidDisappear(bool animated) {
@@ -108,7 +113,7 @@ void UIRotateViewController::setShowText(const QString& text, const QString& bgR
 }
 
 void UIRotateViewController::fitScreenSize() {
-    if (_text.isNull()) return;
+    if (_text.isNull() || m_viewGone) return;
     const QFont font = platform::systemFont(kTextFontSize);
     const auto layout =
         toastLayout(platform::Window::mainScreenBounds().size(), Device::current()->orientation(),

@@ -49,6 +49,7 @@ private:
     QString _text;
     QString _bgRes;
     bool m_observing = false;
+    bool m_viewGone = false;
 };
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #include "app/UIToast.h"
 
 #include <QPointer>
-#include <memory>
 
 #include "app/UIRotateViewController.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,25 +25,31 @@ void UIToast::showToast(const QString& text, float tiemInterval, const QString& 
     platform::Window* window = platform::Window::keyWindow();
     if (!window) return;
 
-    // The blocks below hold the controller until its view has gone.
-    auto controller = std::make_shared<UIRotateViewController>();
+    // The controller lives until its view has gone: removed at the end of the fade-out, or
+    // taken down with the window. Nothing inside an animation owns it, since the animations
+    // belong to the view.
+    auto* controller = new UIRotateViewController;
     controller->setShowText(text, backGroundRes);
+    QPointer<UIRotateViewController> c = controller;
     QPointer<QWidget> v = controller->view();
+    QObject::connect(v, &QObject::destroyed, controller, &QObject::deleteLater);
     v->setParent(window->rootView());
     v->show();
     v->raise();
     platform::setAlpha(v, 0);
     const double hold = holdSeconds(tiemInterval);
-    platform::animateAlpha(v, kFadeSeconds, 1, [controller, v, hold](bool) {
-        platform::dispatchAfter(hold, [controller, v] {
+    platform::animateAlpha(v, kFadeSeconds, 1, [c, v, hold](bool) {
+        platform::dispatchAfter(hold, [c, v] {
             if (!v) return;
-            platform::animateAlpha(v, kFadeSeconds, 0, [controller, v](bool) {
-                // Off its superview now; the view goes with the controller.
+            platform::animateAlpha(v, kFadeSeconds, 0, [c, v](bool) {
                 if (v) {
                     v->hide();
                     v->setParent(nullptr);
                 }
-                controller->viewDidDisappear(false);
+                if (c) {
+                    c->viewDidDisappear(false);
+                    c->deleteLater();
+                }
             });
         });
     });

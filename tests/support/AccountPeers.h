@@ -2,6 +2,9 @@
 
 // The account service and forum stand-ins on free loopback ports, with the app's settings
 // pointed at them.
+#include <chrono>
+#include <thread>
+
 #include "peers/AccountService.h"
 #include "peers/Forum.h"
 #include "peers/HttpStandIn.h"
@@ -23,6 +26,11 @@ public:
         forum.mount(forumHttp.server());
         accountHttp.start();
         forumHttp.start();
+        // A listener stopped before its loop runs would never stop (the library ignores such
+        // a stop), so wait until both serve.
+        for (auto* http : {&accountHttp, &forumHttp})
+            for (int i = 0; i < 5000 && http->port() > 0 && !http->server().is_running(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto& s = platform::settings();
         s.host = QStringLiteral("127.0.0.1");
         s.accountPort = accountHttp.port();

@@ -170,7 +170,9 @@ QWebEngineProfile* WebDataStore::profile() {
         shared = new QWebEngineProfile(QStringLiteral("talvor"), QCoreApplication::instance());
         shared->setPersistentStoragePath(base + QStringLiteral("/web"));
         shared->setCachePath(base + QStringLiteral("/web-cache"));
-        shared->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+        // The forum login's address carries the password, and a disk cache would keep it
+        // in the clear; the cache lives in memory, the cookies on disk.
+        shared->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     }
     return shared;

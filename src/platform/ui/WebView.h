@@ -93,8 +93,8 @@ private:
     bool m_swallowEnd = false;
 };
 
-// The web data all web views share: cookies and the HTTP cache, kept under
-// $XDG_DATA_HOME/talvor/.
+// The web data all web views share: the cookie store, kept under $XDG_DATA_HOME/talvor/,
+// and the HTTP cache, kept in memory.
 class WebDataStore {
 public:
     static QWebEngineProfile* profile();
