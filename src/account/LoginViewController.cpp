@@ -30,6 +30,10 @@ platform::TextField* makeField(QWidget* parent, const QString& placeholder, int 
 
 LoginViewController::LoginViewController() = default;
 
+LoginViewController::~LoginViewController() {
+    delete webView.data();
+}
+
 void LoginViewController::loadView() {
     auto* v = new QWidget;
     v->setAutoFillBackground(true);
@@ -63,11 +67,11 @@ void LoginViewController::loadView() {
     aiv->setObjectName(QStringLiteral("aiv"));
     aiv->setGeometry((w - 37) / 2, 330, 37, 37);
 
-    // Only receives the forum's login cookie; it never shows.
-    webView = new platform::WebView(v);
+    // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
+    // composition a web page in it would switch over, with a black frame, at the first load.
+    webView = new platform::WebView;
     webView->setObjectName(QStringLiteral("webView"));
-    webView->setGeometry(0, 0, 1, 1);
-    webView->hide();
+    webView->resize(platform::Window::kWidth, platform::Window::kHeight);
 
     connect(m_loginButton, &platform::Button::touchUpInside, this, &LoginViewController::login);
     connect(m_findPasswordButton, &platform::Button::touchUpInside, this,

@@ -23,6 +23,7 @@ class LoginViewController : public platform::ViewController, public platform::We
     Q_OBJECT
 public:
     LoginViewController();
+    ~LoginViewController() override;
 
     // Actions wired in the storyboard.
     void login();

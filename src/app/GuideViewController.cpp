@@ -21,6 +21,10 @@ constexpr int kButtonHeight = 44;
 
 GuideViewController::GuideViewController() = default;
 
+GuideViewController::~GuideViewController() {
+    delete webViewLogin.data();
+}
+
 void GuideViewController::loadView() {
     auto* v = new QWidget;
     v->setAutoFillBackground(true);
@@ -36,11 +40,11 @@ void GuideViewController::loadView() {
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(0, 180, w, 60);
 
-    // Only receives the forum's login cookie; it never shows.
-    webViewLogin = new platform::WebView(v);
+    // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
+    // composition a web page in it would switch over, with a black frame, at the first load.
+    webViewLogin = new platform::WebView;
     webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
-    webViewLogin->setGeometry(0, 0, 1, 1);
-    webViewLogin->hide();
+    webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
 
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));

@@ -17,6 +17,7 @@ public:
     static constexpr double kButtonsDelaySeconds = 2.0;
 
     GuideViewController();
+    ~GuideViewController() override;
 
     void login();
     void showLoginAndRegister();

@@ -16,8 +16,11 @@ int main(int argc, char** argv) {
     QCommandLineOption bind({"b", "bind"}, "Address to listen on (loopback).", "address",
                             "127.0.0.1");
     parser.addOption(bind);
-    QCommandLineOption accountPort("account-port", "Account service port.", "port", "8080");
-    QCommandLineOption forumPort("forum-port", "Forum port.", "port", "80");
+    // The app's environment settings serve as defaults, so both sides agree on the ports.
+    QCommandLineOption accountPort("account-port", "Account service port.", "port",
+                                   qEnvironmentVariable("TALVOR_ACCOUNT_PORT", "8080"));
+    QCommandLineOption forumPort("forum-port", "Forum port.", "port",
+                                 qEnvironmentVariable("TALVOR_FORUM_PORT", "80"));
     parser.addOption(accountPort);
     parser.addOption(forumPort);
     parser.process(app);
