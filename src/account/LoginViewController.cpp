@@ -192,6 +192,9 @@ void LoginViewController::showToast() {
 void LoginViewController::webViewDidStartLoad(platform::WebView*) {}
 
 void LoginViewController::webViewDidFinishLoad(platform::WebView*) {
+    // Once led on, a later forum login (from a second tap) opens no second main interface.
+    auto* nav = navigationController();
+    if (nav && nav->topViewController() != this) return;
     m_toast->showToast(QStringLiteral("登录成功！"), kToastSeconds);
     stopSpinner();
     performSegue(QStringLiteral("MainView"), this);

@@ -152,6 +152,9 @@ void GuideViewController::showLoginAndRegister() {
 void GuideViewController::webViewDidStartLoad(platform::WebView*) {}
 
 void GuideViewController::webViewDidFinishLoad(platform::WebView*) {
+    // A page that reports a second finished load does not open a second main interface.
+    auto* nav = navigationController();
+    if (nav && nav->topViewController() != this) return;
     aiv->stopAnimating();
     performSegue(QStringLiteral("MainView"), this);
 }
