@@ -1,8 +1,7 @@
 // talvor-peers: the stand-ins of Talvor's outside peers, on loopback, for demos.
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCommandLineParser>
 #include <cstdio>
-#include <memory>
 
 #include "peers/AccountService.h"
 #include "peers/Forum.h"
