@@ -1,12 +1,13 @@
 #include "account/AccountScenes.h"
 
+#include "account/LoginViewController.h"
 #include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace account {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Login", [] { return new platform::PlaceholderViewController(QStringLiteral("Login")); });
+    board.registerScene("Login", [] { return new LoginViewController; });
     board.registerScene("Register", [] { return new platform::PlaceholderViewController(QStringLiteral("Register")); });
 }
 

@@ -1,6 +1,7 @@
 #include "app/MainStoryboard.h"
 
 #include "account/AccountScenes.h"
+#include "app/GuideViewController.h"
 #include "app/ToolsViewController.h"
 #include "calculators/CalculatorScenes.h"
 #include "forum/ForumScenes.h"
@@ -25,9 +26,7 @@ platform::Storyboard* makeMainStoryboard() {
             board->instantiateViewControllerWithIdentifier("GuideView"));
     });
     board->setInitialScene("Root");
-    board->registerScene("GuideView", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("Talvor"));
-    });
+    board->registerScene("GuideView", [] { return new GuideViewController; });
 
     // The tab interface: 论坛, 工具, 网络, 更多.
     board->registerScene("MainView", [board] {
@@ -70,6 +69,7 @@ platform::Storyboard* makeMainStoryboard() {
     board->registerSegue("GuideView", "MainView", "MainView");
     board->registerSegue("GuideView", "showLogin", "Login");
     board->registerSegue("GuideView", "showRegister", "Register");
+    board->registerSegue("Login", "MainView", "MainView");
     board->registerSegue("Tools", "showIPCTester", "IPCTester");
     board->registerSegue("Tools", "showLens", "LensSimulation");
     board->registerSegue("Tools", "showStorage", "Storage");

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "peers/AccountService.h"
+#include "peers/Forum.h"
 #include "peers/HttpStandIn.h"
 #include "peers/SpeedTestDirectory.h"
 #include "peers/SpeedTestServer.h"
@@ -16,13 +18,16 @@ int main(int argc, char** argv) {
     QCommandLineOption bind({"b", "bind"}, "Address to listen on (loopback).", "address",
                             "127.0.0.1");
     parser.addOption(bind);
-    // The tester follows the app's own settings, so a changed port or login still matches.
-    const auto env = [](const char* name, const char* fallback) {
-        const QByteArray v = qgetenv(name);
-        return v.isEmpty() ? QString::fromLatin1(fallback) : QString::fromLocal8Bit(v);
-    };
+    // The app's environment settings serve as defaults, so both sides agree on ports and logins.
+    QCommandLineOption accountPort("account-port",
+                                   "Port of the account service and the test-server list.", "port",
+                                   qEnvironmentVariable("TALVOR_ACCOUNT_PORT", "8080"));
+    QCommandLineOption forumPort("forum-port", "Forum port.", "port",
+                                 qEnvironmentVariable("TALVOR_FORUM_PORT", "80"));
+    parser.addOption(accountPort);
+    parser.addOption(forumPort);
     QCommandLineOption testerPort("tester-port", "Tester device command port.", "port",
-                                  env("TALVOR_TESTER_PORT", "12345"));
+                                  qEnvironmentVariable("TALVOR_TESTER_PORT", "12345"));
     parser.addOption(testerPort);
     QCommandLineOption testerScript(
         "tester-script",
@@ -31,15 +36,12 @@ int main(int argc, char** argv) {
         "name");
     parser.addOption(testerScript);
     QCommandLineOption cameraUser("camera-user", "Camera login the tester accepts: user.", "user",
-                                  env("TALVOR_CAMERA_USER", "admin"));
+                                  qEnvironmentVariable("TALVOR_CAMERA_USER", "admin"));
     parser.addOption(cameraUser);
     QCommandLineOption cameraPassword("camera-password",
                                       "Camera login the tester accepts: password.", "password",
-                                      env("TALVOR_CAMERA_PASSWORD", "80697"));
+                                      qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
     parser.addOption(cameraPassword);
-    QCommandLineOption accountPort(
-        "account-port", "Port of the account service and the test-server list.", "port", "8080");
-    parser.addOption(accountPort);
     // Port 80 keeps the server's url free of a port, so that its host can be pinged.
     QCommandLineOption speedtestAddress("speedtest-address",
                                         "Address of the speed-test server (loopback).", "address",
@@ -57,7 +59,9 @@ int main(int argc, char** argv) {
     parser.addOption(speedtestRate);
     parser.addOption(speedtestIsp);
     parser.process(app);
+    const std::string address = parser.value(bind).toStdString();
 
+    // The tester device.
     peers::TesterDevice tester;
     tester.setLogging(true);
     tester.setCredentials(parser.value(cameraUser).toStdString(),
@@ -68,16 +72,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (tester.start(parser.value(bind).toStdString(), parser.value(testerPort).toInt()) < 0) {
+    if (tester.start(address, parser.value(testerPort).toInt()) < 0) {
         std::fprintf(stderr, "talvor-peers: tester device cannot listen on port %s\n",
                      qPrintable(parser.value(testerPort)));
         return 1;
     }
     std::printf("talvor-peers: tester device on port %d\n", tester.port());
 
-
-    const std::string address = parser.value(bind).toStdString();
-
+    // The speed-test server, on an address of its own.
     peers::SpeedTestServer testServer;
     testServer.setRateKBps(parser.value(speedtestRate).toInt());
     const std::string testAddress = parser.value(speedtestAddress).toStdString();
@@ -87,25 +89,46 @@ int main(int argc, char** argv) {
                      testAddress.c_str());
         return 1;
     }
-
     peers::SpeedTestDirectory directory;
     directory.setClient(parser.value(speedtestIsp).toStdString(), "121.4737", "31.2304");
     std::string uploadUrl = testServer.uploadUrl();
     if (testServer.port() == 80) uploadUrl = "http://" + testAddress + "/speedtest/upload.php";
     directory.setDefaultServers(uploadUrl);
 
-    // The account service's port: the test-server list and the configuration document.
-    peers::HttpStandIn accountListener;
-    directory.mount(accountListener.server());
-    if (accountListener.start(address, parser.value(accountPort).toInt()) < 0) {
-        std::fprintf(stderr, "talvor-peers: cannot listen on %s:%s\n", address.c_str(),
-                     qPrintable(parser.value(accountPort)));
+    // The account service with the test-server list and configuration document on its port,
+    // and the forum; the forum shares that listener when given the same port.
+    peers::AccountService accounts;
+    peers::Forum forum(accounts);
+    peers::HttpStandIn accountHttp;
+    peers::HttpStandIn forumHttp;
+    accounts.mount(accountHttp.server());
+    directory.mount(accountHttp.server());
+    const int aPort = parser.value(accountPort).toInt();
+    const int fPort = parser.value(forumPort).toInt();
+    if (fPort == aPort) forum.mount(accountHttp.server());
+    if (accountHttp.start(address, aPort) < 0) {
+        std::fprintf(stderr, "talvor-peers: cannot listen on %s:%d (account service)\n",
+                     address.c_str(), aPort);
         return 1;
     }
-
-    std::printf("talvor-peers: listening on %s\n", address.c_str());
+    std::printf("talvor-peers: account service on %s; demo account %s / %s\n",
+                accountHttp.baseUrl().c_str(), peers::AccountService::kDemoUser,
+                peers::AccountService::kDemoPassword);
+    if (fPort != aPort) {
+        forum.mount(forumHttp.server());
+        if (forumHttp.start(address, fPort) < 0) {
+            std::fprintf(stderr, "talvor-peers: cannot listen on %s:%d (forum); try --forum-port\n",
+                         address.c_str(), fPort);
+            return 1;
+        }
+    }
+    std::printf("talvor-peers: forum on http://%s:%d/forum/\n", address.c_str(), fPort);
     std::printf("talvor-peers: speed-test list on port %d, test server %s at %d KB/s\n",
-                accountListener.port(), uploadUrl.c_str(), testServer.rateKBps());
+                accountHttp.port(), uploadUrl.c_str(), testServer.rateKBps());
     std::fflush(stdout);
-    return app.exec();
+
+    const int status = app.exec();
+    accounts.releaseDelays();
+    forum.holdLoginPage(false);
+    return status;
 }

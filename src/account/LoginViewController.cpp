@@ -1,0 +1,203 @@
+#include "account/LoginViewController.h"
+
+#include <QEvent>
+#include <QPalette>
+
+#include "account/LoginStore.h"
+#include "app/UIToast.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace account {
+
+namespace {
+
+constexpr float kToastSeconds = 2.0f;
+
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
+    auto* f = new platform::TextField(parent);
+    f->setPlaceholderText(placeholder);
+    f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
+    f->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
+                       " background: white; font-size: 16px; }"));
+    return f;
+}
+
+}  // namespace
+
+LoginViewController::LoginViewController() = default;
+
+LoginViewController::~LoginViewController() {
+    delete webView.data();
+}
+
+void LoginViewController::loadView() {
+    auto* v = new QWidget;
+    v->setAutoFillBackground(true);
+    QPalette p = v->palette();
+    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
+    v->setPalette(p);
+    setView(v);
+    const int w = platform::Window::kWidth;
+
+    userNameField = makeField(v, QStringLiteral("用户名"), 100);
+    userNameField->setObjectName(QStringLiteral("userNameField"));
+    passwordField = makeField(v, QStringLiteral("密码"), 152);
+    passwordField->setObjectName(QStringLiteral("passwordField"));
+    passwordField->setSecureTextEntry(true);
+
+    m_loginButton = new platform::Button(QStringLiteral("登录"), v);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setBackgroundColor(platform::colors::blue());
+    m_loginButton->setTitleColor(platform::colors::white());
+    m_loginButton->setCornerRadius(6);
+    m_loginButton->setFontSize(18);
+    m_loginButton->setGeometry(30, 220, w - 60, 44);
+
+    m_findPasswordButton = new platform::Button(QStringLiteral("忘记密码？"), v);
+    m_findPasswordButton->setObjectName(QStringLiteral("findPasswordButton"));
+    m_findPasswordButton->setTitleColor(platform::colors::blue());
+    m_findPasswordButton->setFontSize(15);
+    m_findPasswordButton->setGeometry(w - 30 - 100, 274, 100, 30);
+
+    aiv = new platform::ActivityIndicator(v);
+    aiv->setObjectName(QStringLiteral("aiv"));
+    aiv->setGeometry((w - 37) / 2, 330, 37, 37);
+
+    // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
+    // composition a web page in it would switch over, with a black frame, at the first load.
+    webView = new platform::WebView;
+    webView->setObjectName(QStringLiteral("webView"));
+    webView->resize(platform::Window::kWidth, platform::Window::kHeight);
+
+    connect(m_loginButton, &platform::Button::touchUpInside, this, &LoginViewController::login);
+    connect(m_findPasswordButton, &platform::Button::touchUpInside, this,
+            &LoginViewController::findPassword);
+    for (platform::TextField* f : {userNameField.data(), passwordField.data()})
+        connect(f, &platform::TextField::didEndOnExit, this,
+                [this, f] { textFieldDoneEditing(f); });
+    v->installEventFilter(this);  // a tap beside the fields hides the keyboard
+}
+
+void LoginViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    navigationItem()->setTitle(QStringLiteral("登录"));
+    m_toast = new app::UIToast(this);
+    webView->setDelegate(this);
+    aiv->hide();
+}
+
+bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
+    return ViewController::eventFilter(watched, event);
+}
+
+void LoginViewController::textFieldDoneEditing(platform::TextField* sender) {
+    if (sender) sender->resignFirstResponder();
+}
+
+void LoginViewController::hideKeybord() {
+    userNameField->resignFirstResponder();
+    passwordField->resignFirstResponder();
+}
+
+void LoginViewController::login() {
+    hideKeybord();
+    m_username = userNameField->text();
+    m_password = passwordField->text();
+    if (!(lengthOfBytes(m_username) > 3 && lengthOfBytes(m_password) > 5)) {
+        m_toast->showToast(QStringLiteral("输入信息有误!"), kToastSeconds);
+        return;
+    }
+    aiv->show();
+    aiv->startAnimating();
+    m_toast->showToast(QStringLiteral("登录中..."), kToastSeconds);
+    send(kLoginPattern, {m_username, m_password});
+}
+
+void LoginViewController::findPassword() {
+    hideKeybord();
+    m_username = userNameField->text();
+    if (lengthOfBytes(m_username) <= 3) {
+        m_toast->showToast(QStringLiteral("用户名不存在"), kToastSeconds);
+        return;
+    }
+    send(kForgetPasswordPattern, {m_username});
+}
+
+void LoginViewController::send(const char* pattern, const QList<std::optional<QString>>& values) {
+    m_urlStr = accountUrlString(pattern, values);
+    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
+    m_request = postRequest(m_url);
+    m_session = &platform::UrlSession::shared();
+    // A task still running is left to finish; its reply is handled when it comes.
+    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
+        m_result = reply.text;
+        m_resultArray = reply.lines;
+        showToast();
+        ++m_repliesHandled;
+    });
+}
+
+void LoginViewController::stopSpinner() {
+    aiv->hide();
+    aiv->stopAnimating();
+}
+
+void LoginViewController::showToast() {
+    // A body that is no UTF-8 has no lines and matches nothing.
+    if (m_resultArray.isEmpty()) return;
+    m_result = m_resultArray.first();
+    const QString& code = m_result;
+    if (code == QLatin1String("400008")) {
+        // Without a uid the reply is of no use; tell the user as for a failed connection
+        // rather than leave the spinner turning.
+        if (m_resultArray.size() < 2) {
+            m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
+            stopSpinner();
+            return;
+        }
+        // A reply without the name line keeps the name the user typed, which the service
+        // has just accepted.
+        const std::optional<QString> name = m_resultArray.size() >= 3
+                                                ? replaceUnicode(m_resultArray.at(2))
+                                                : std::optional<QString>(m_username);
+        store::storeLogin(m_resultArray.at(1), name, m_password);
+        // A name the decoding rejects is not stored; the forum gets the typed one then.
+        loadForumLogin(webView, name.value_or(m_username), m_password);
+    } else if (code == QLatin1String("400009")) {
+        m_toast->showToast(QStringLiteral("密码错误！"), kToastSeconds);
+        stopSpinner();
+    } else if (code == QLatin1String("400010")) {
+        m_toast->showToast(QStringLiteral("该用户未注册！"), kToastSeconds);
+        stopSpinner();
+    } else if (code == QLatin1String("400011")) {
+        m_toast->showToast(QStringLiteral("密码已成功发送至您的注册手机号，请注意查收！"),
+                           kToastSeconds);
+    } else if (code == QLatin1String("400012")) {
+        m_toast->showToast(QStringLiteral("找回密码失败，请稍候重试！"), kToastSeconds);
+    } else if (code == QLatin1String("400013")) {
+        m_toast->showToast(QStringLiteral("需要完善信息！"), kToastSeconds);
+        stopSpinner();
+    } else if (code == QLatin1String(kTransportFailureCode)) {
+        m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
+        stopSpinner();
+    }
+}
+
+void LoginViewController::webViewDidStartLoad(platform::WebView*) {}
+
+void LoginViewController::webViewDidFinishLoad(platform::WebView*) {
+    // Once led on, a later forum login (from a second tap) opens no second main interface.
+    auto* nav = navigationController();
+    if (nav && nav->topViewController() != this) return;
+    m_toast->showToast(QStringLiteral("登录成功！"), kToastSeconds);
+    stopSpinner();
+    performSegue(QStringLiteral("MainView"), this);
+}
+
+}  // namespace account

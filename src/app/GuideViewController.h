@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+namespace app {
+
+// The first screen: logs a returning user in again (account service, then forum) and leads
+// into the main interface, or shows the login and register buttons.
+class GuideViewController : public platform::ViewController, public platform::WebViewDelegate {
+    Q_OBJECT
+public:
+    // How long after loading (or after a failed automatic login) the buttons appear.
+    static constexpr double kButtonsDelaySeconds = 2.0;
+
+    GuideViewController();
+    ~GuideViewController() override;
+
+    void login();
+    void showLoginAndRegister();
+
+    void webViewDidStartLoad(platform::WebView* webView) override;
+    void webViewDidFinishLoad(platform::WebView* webView) override;
+
+    // Storyboard outlets.
+    QPointer<platform::WebView> webViewLogin;
+    QPointer<platform::StackView> loginAndRegister;
+    QPointer<platform::ActivityIndicator> aiv;
+
+    platform::Button* loginButton() const { return m_loginButton; }
+    platform::Button* registerButton() const { return m_registerButton; }
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void automaticLoginDidFinish(qint64 number, const QString& username, const QString& password);
+    void automaticLoginFailed();
+
+    QPointer<platform::Button> m_loginButton;
+    QPointer<platform::Button> m_registerButton;
+};
+
+}  // namespace app

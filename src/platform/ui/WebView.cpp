@@ -1,0 +1,189 @@
+#include "platform/ui/WebView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace platform {
+
+class WebViewPage : public QWebEnginePage {
+public:
+    WebViewPage(WebView* owner) : QWebEnginePage(WebDataStore::profile(), owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        WebViewNavigationType t = WebViewNavigationType::Other;
+        switch (type) {
+            case NavigationTypeLinkClicked:
+                t = WebViewNavigationType::LinkClicked;
+                break;
+            case NavigationTypeFormSubmitted:
+                t = WebViewNavigationType::FormSubmitted;
+                break;
+            case NavigationTypeBackForward:
+                t = WebViewNavigationType::BackForward;
+                break;
+            case NavigationTypeReload:
+                t = WebViewNavigationType::Reload;
+                break;
+            default:
+                break;
+        }
+        const bool accepted = m_owner->askDelegate(url, t);
+        // The engine still reports a start and a failure for a main-frame request turned
+        // down here; the web view keeps both from its delegate.
+        if (isMainFrame) m_owner->m_refused = !accepted;
+        return accepted;
+    }
+
+private:
+    WebView* m_owner;
+};
+
+WebView::WebView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    m_view->setPage(new WebViewPage(this));
+    layout->addWidget(m_view);
+    QWebEnginePage* page = m_view->page();
+    connect(page, &QWebEnginePage::loadStarted, this, &WebView::loadStarted);
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { loadEnded(ok, {}); });
+    connect(page, &QWebEnginePage::loadProgress, this, &WebView::loadProgress);
+    connect(page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
+}
+
+WebView::~WebView() {
+    // The page has to go before the profile it belongs to, and the view before its page.
+    QWebEnginePage* page = m_view->page();
+    delete m_view;
+    delete page;
+}
+
+void WebView::setDelegate(WebViewDelegate* delegate) {
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+WebViewDelegate* WebView::delegate() const {
+    if (m_delegateIsObject && !m_delegateObject) return nullptr;
+    return m_delegate;
+}
+
+bool WebView::askDelegate(const QUrl& url, WebViewNavigationType type) {
+    if (auto* d = delegate())
+        return d->webView_shouldStartLoadWithRequest_navigationType(this, url, type);
+    return true;
+}
+
+void WebView::loadStarted() {
+    if (m_refused) {
+        m_refused = false;
+        m_swallowEnd = true;
+        return;
+    }
+    m_loading = true;
+    emit didStartLoad();
+    if (auto* d = delegate()) d->webViewDidStartLoad(this);
+}
+
+void WebView::loadEnded(bool ok, const QString& error) {
+    if (m_swallowEnd) {
+        m_swallowEnd = false;
+        if (!ok) return;
+    }
+    if (!m_loading) return;
+    m_loading = false;
+    if (ok) {
+        emit didFinishLoad();
+        if (auto* d = delegate()) d->webViewDidFinishLoad(this);
+    } else {
+        const QString text = error.isEmpty() ? QStringLiteral("load failed") : error;
+        emit didFailLoad(text);
+        if (auto* d = delegate()) d->webView_didFailLoadWithError(this, text);
+    }
+}
+
+void WebView::loadRequest(const QUrl& url) {
+    m_view->load(url);
+}
+
+void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+    m_view->setHtml(html, baseUrl);
+}
+
+void WebView::reload() {
+    m_view->reload();
+}
+void WebView::stopLoading() {
+    m_view->stop();
+}
+void WebView::goBack() {
+    m_view->back();
+}
+void WebView::goForward() {
+    m_view->forward();
+}
+bool WebView::canGoBack() const {
+    return m_view->history()->canGoBack();
+}
+bool WebView::canGoForward() const {
+    return m_view->history()->canGoForward();
+}
+QUrl WebView::url() const {
+    return m_view->url();
+}
+QString WebView::title() const {
+    return m_view->page()->title();
+}
+
+void WebView::stringByEvaluatingJavaScriptFromString(const QString& script,
+                                                     std::function<void(const QVariant&)> result) {
+    m_view->page()->runJavaScript(script, [result](const QVariant& v) {
+        if (result) result(v);
+    });
+}
+
+void WebView::toPlainText(std::function<void(const QString&)> result) const {
+    m_view->page()->toPlainText([result](const QString& text) {
+        if (result) result(text);
+    });
+}
+
+QString WebDataStore::storagePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/talvor");
+}
+
+QWebEngineProfile* WebDataStore::profile() {
+    static QPointer<QWebEngineProfile> shared;
+    if (!shared) {
+        const QString base = storagePath();
+        QDir().mkpath(base);
+        shared = new QWebEngineProfile(QStringLiteral("talvor"), QCoreApplication::instance());
+        shared->setPersistentStoragePath(base + QStringLiteral("/web"));
+        shared->setCachePath(base + QStringLiteral("/web-cache"));
+        // The forum login's address carries the password, and a disk cache would keep it
+        // in the clear; the cache lives in memory, the cookies on disk.
+        shared->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    }
+    return shared;
+}
+
+void WebDataStore::removeAllCookies() {
+    profile()->cookieStore()->deleteAllCookies();
+}
+
+void WebDataStore::removeAllCachedResponses() {
+    profile()->clearHttpCache();
+}
+
+}  // namespace platform

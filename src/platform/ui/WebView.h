@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace platform {
+
+class WebView;
+
+enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
+
+// What a screen hears from its web view. Every callback runs on the main thread.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Asked for every request, main frame or not, before it loads; false keeps the page
+    // from loading it.
+    virtual bool webView_shouldStartLoadWithRequest_navigationType(WebView* webView,
+                                                                   const QUrl& url,
+                                                                   WebViewNavigationType type) {
+        Q_UNUSED(webView);
+        Q_UNUSED(url);
+        Q_UNUSED(type);
+        return true;
+    }
+    virtual void webViewDidStartLoad(WebView* webView) { Q_UNUSED(webView); }
+    virtual void webViewDidFinishLoad(WebView* webView) { Q_UNUSED(webView); }
+    virtual void webView_didFailLoadWithError(WebView* webView, const QString& error) {
+        Q_UNUSED(webView);
+        Q_UNUSED(error);
+    }
+};
+
+// A browser view over Qt WebEngine. All web views share one persistent profile, so they
+// share one cookie store and one HTTP cache (see WebDataStore).
+class WebView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget* parent = nullptr);
+    ~WebView() override;
+
+    // Held weakly: a delegate that is a QObject and goes away is no longer called.
+    void setDelegate(WebViewDelegate* delegate);
+    WebViewDelegate* delegate() const;
+
+    void loadRequest(const QUrl& url);
+    void loadHTMLString(const QString& html, const QUrl& baseUrl);
+    void reload();
+    void stopLoading();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const { return m_loading; }
+
+    // The address of the page shown now.
+    QUrl url() const;
+    // "document.title" as the page last reported it.
+    QString title() const;
+    // Runs script in the page; the result arrives later on the main thread.
+    void stringByEvaluatingJavaScriptFromString(const QString& script,
+                                                std::function<void(const QVariant&)> result);
+    // The page's text content, for tests and plain pages.
+    void toPlainText(std::function<void(const QString&)> result) const;
+
+    QWebEngineView* engineView() const { return m_view; }
+
+signals:
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoad(const QString& error);
+    void loadProgress(int percent);
+    void titleChanged(const QString& title);
+
+private:
+    friend class WebViewPage;
+    bool askDelegate(const QUrl& url, WebViewNavigationType type);
+    void loadStarted();
+    void loadEnded(bool ok, const QString& error);
+
+    QWebEngineView* m_view;
+    WebViewDelegate* m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    bool m_loading = false;
+    bool m_refused = false;
+    bool m_swallowEnd = false;
+};
+
+// The web data all web views share: the cookie store, kept under $XDG_DATA_HOME/talvor/,
+// and the HTTP cache, kept in memory.
+class WebDataStore {
+public:
+    static QWebEngineProfile* profile();
+    // Empties the cookie store.
+    static void removeAllCookies();
+    // Empties the HTTP cache.
+    static void removeAllCachedResponses();
+    static QString storagePath();
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+// A main for tests that make web views: WebEngine wants shared GL contexts before the
+// application exists, and its profile directory must not be shared by test processes that run
+// at once, so each process gets a home of its own (test mode puts every path under it).
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/ui/ApplicationMain.h"
+
+#define TALVOR_WEB_TEST_MAIN(TestClass)                             \
+    int main(int argc, char** argv) {                               \
+        QTemporaryDir home;                                         \
+        qputenv("HOME", home.path().toLocal8Bit());                 \
+        QStandardPaths::setTestModeEnabled(true);                   \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
+        QApplication app(argc, argv);                               \
+        platform::configureApplication();                           \
+        int status;                                                 \
+        {                                                           \
+            TestClass test;                                         \
+            QTEST_SET_MAIN_SOURCE_PATH                              \
+            status = QTest::qExec(&test, argc, argv);               \
+        }                                                           \
+        return status;                                              \
+    }

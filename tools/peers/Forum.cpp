@@ -1,0 +1,172 @@
+#include "peers/Forum.h"
+
+#include <random>
+
+#include "peers/AccountService.h"
+
+namespace peers {
+
+namespace {
+
+std::string htmlEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string sessionToken(unsigned n) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    return std::to_string(n) + "x" + std::to_string(rng());
+}
+
+}  // namespace
+
+Forum::Forum(const AccountService& accounts) : m_accounts(accounts) {}
+
+Forum::~Forum() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+        m_hold = false;
+    }
+    m_wake.notify_all();
+}
+
+void Forum::holdLoginPage(bool hold) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = hold;
+    }
+    m_wake.notify_all();
+}
+
+int Forum::loginPageRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_loginRequests;
+}
+
+std::vector<std::string> Forum::loggedInUsers() const {
+    std::lock_guard lock(m_mutex);
+    return m_loggedIn;
+}
+
+std::string Forum::userOf(const httplib::Request& req) const {
+    const std::string cookies = req.get_header_value("Cookie");
+    const std::string key = std::string(kCookieName) + "=";
+    size_t pos = 0;
+    while ((pos = cookies.find(key, pos)) != std::string::npos) {
+        if (pos == 0 || cookies[pos - 1] == ' ' || cookies[pos - 1] == ';') {
+            const size_t start = pos + key.size();
+            const std::string value = cookies.substr(start, cookies.find(';', start) - start);
+            std::lock_guard lock(m_mutex);
+            auto it = m_sessions.find(value);
+            return it == m_sessions.end() ? std::string() : it->second;
+        }
+        pos += key.size();
+    }
+    return {};
+}
+
+std::string Forum::page(const std::string& title, const std::string& body,
+                        const std::string& user) const {
+    const std::string who = user.empty() ? std::string("<p id=\"who\">您还未登录</p>")
+                                         : "<p id=\"who\">当前用户：" + htmlEscape(user) + "</p>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
+           htmlEscape(title) + "</title></head><body>" + who + body + "</body></html>";
+}
+
+void Forum::mount(httplib::Server& server) {
+    server.Get("/forum/member.php", [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_loginRequests;
+            m_wake.wait(lock, [this] { return !m_hold || m_closing; });
+        }
+        const std::string username = req.get_param_value("username");
+        const bool ok = req.get_param_value("mod") == "logging" &&
+                        req.get_param_value("action") == "login" &&
+                        m_accounts.checkLogin(username, req.get_param_value("password"));
+        if (!ok) {
+            res.set_content(page("登录失败", "<p>登录失败，用户名或密码错误</p>", userOf(req)),
+                            "text/html;charset=utf-8");
+            return;
+        }
+        std::string token;
+        {
+            std::lock_guard lock(m_mutex);
+            token = sessionToken(m_nextSession++);
+            m_sessions[token] = username;
+            m_loggedIn.push_back(username);
+        }
+        res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
+                                         "; Path=/forum/; Max-Age=2592000; HttpOnly");
+        res.set_content(
+            page("登录成功", "<p>欢迎您回来，" + htmlEscape(username) + "</p>", username),
+            "text/html;charset=utf-8");
+    });
+
+    // Who is logged in, as the forum sees the cookie.
+    server.Get("/forum/home.php", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string user = userOf(req);
+        res.set_content(page(user.empty() ? "未登录" : user, "<p>个人空间</p>", user),
+                        "text/html;charset=utf-8");
+    });
+
+    server.Get("/forum/forum.php", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string user = userOf(req);
+        const std::string mod = req.get_param_value("mod");
+        if (mod == "viewthread") {
+            const std::string tid = htmlEscape(req.get_param_value("tid"));
+            res.set_content(
+                page("帖子 " + tid, "<h3>帖子 " + tid + "</h3><p>这是帖子的内容。</p>", user),
+                "text/html;charset=utf-8");
+            return;
+        }
+        if (mod == "post") {
+            const std::string body = user.empty() ? "<p>请先登录</p>"
+                                                  : "<form><input name=\"subject\"><textarea "
+                                                    "name=\"message\"></textarea></form>";
+            res.set_content(page("发表帖子", body, user), "text/html;charset=utf-8");
+            return;
+        }
+        const std::string fid = htmlEscape(req.get_param_value("fid"));
+        std::string list = "<ul>";
+        for (int i = 1; i <= 3; ++i) {
+            const std::string tid = fid + std::to_string(i);
+            list += "<li><a href=\"forum.php?mod=viewthread&amp;tid=" + tid +
+                    "&amp;mobile=2\">帖子 " + tid + "</a></li>";
+        }
+        list += "</ul>";
+        res.set_content(page("版块 " + fid, list, user), "text/html;charset=utf-8");
+    });
+
+    server.Get("/forum/group.php", [this](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(page("宝典", "<p>宝典</p>", userOf(req)), "text/html;charset=utf-8");
+    });
+
+    server.Get(
+        "/forum/provisions.html", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(page("服务条款", "<p>使用本软件即表示您同意本条款。</p>", userOf(req)),
+                            "text/html;charset=utf-8");
+        });
+}
+
+}  // namespace peers
