@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QVariant>
 
 namespace ipctester {
 
@@ -109,6 +110,9 @@ QString valueText(const QJsonObject& object, const QString& key) {
         case QJsonValue::String:
             return v.toString();
         case QJsonValue::Double: {
+            // Whole numbers in plain digits: a serial number must not turn into "1e+15".
+            if (v.toVariant().typeId() == QMetaType::LongLong)
+                return QString::number(v.toInteger());
             const double d = v.toDouble();
             return QLocale::c().toString(d, 'g', QLocale::FloatingPointShortest);
         }

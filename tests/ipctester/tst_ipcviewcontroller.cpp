@@ -124,7 +124,8 @@ private slots:
     }
     void cleanupTestCase() { device.stop(); }
     void init() {
-        for (const char* verb : {"login", "Info", "Left", "StopVC"}) device.setReply(verb, {});
+        for (const char* verb : {"login", "Info", "Left", "StartVC", "StopVC"})
+            device.setReply(verb, {});
         device.setCredentials("admin", "80697");
         device.clearCommands();
         settings().wifiSsid.reset();
@@ -421,6 +422,27 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(commands(), Commands({"User=admin/Password=80697", "StopVC"}));
         QCOMPARE(deviceLabels(s.vc), kBareDevice);
+    }
+
+    // The report start and stop are acknowledged by any reply; no reply changes nothing.
+    void reportAcknowledgements() {
+        device.setReply("StartVC", peers::TesterDevice::Reply{{"anything at all"}});
+        device.setReply("StopVC", peers::TesterDevice::Reply{});
+        Screen s;
+        becomeActiveOn(QString("KVT-IPCTEST-lab"));
+        s.vc->startVC();
+        QCOMPARE(s.vc->intType, qint64(4));
+        QTRY_VERIFY(!s.vc->isStopVC);
+        QVERIFY(s.settle());
+        s.vc->stopVC();
+        QCOMPARE(s.vc->intType, qint64(5));
+        QVERIFY(s.settle());
+        QVERIFY(!s.vc->isStopVC);
+        device.setReply("StopVC", std::nullopt);
+        s.vc->stopVC();
+        QTRY_VERIFY(s.vc->isStopVC);
+        QCOMPARE(commands(), Commands({"StartVC", "StopVC", "StopVC"}));
+        QVERIFY(alertMessages().isEmpty());
     }
 
     void streamReplyFillsTheStreamLabels_data() {

@@ -82,6 +82,10 @@ private slots:
                                  << "12.5";
         QTest::newRow("negative") << R"({"V":-0.25})"
                                   << "-0.25";
+        QTest::newRow("whole number with trailing zeros") << R"({"V":1000000000000000})"
+                                                          << "1000000000000000";
+        QTest::newRow("negative whole number") << R"({"V":-120})"
+                                               << "-120";
         QTest::newRow("missing") << R"({"W":1})"
                                  << "(null)";
         QTest::newRow("empty text") << R"({"V":""})"

@@ -84,12 +84,12 @@ void TesterDevice::stop() {
         ++m_releaseCount;
     }
     m_released.notify_all();
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         workers.swap(m_workers);
     }
-    for (auto& t : workers) t.join();
+    for (auto& w : workers) w.thread.join();
     ::close(m_listen);
     m_listen = -1;
     for (int& fd : m_wake) {
@@ -168,7 +168,21 @@ void TesterDevice::serve() {
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_workers.emplace_back([this, fd] { handle(fd); });
+        // Finished connections are joined as new ones come, so a long demo keeps no dead threads.
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (!*it->done) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = m_workers.erase(it);
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back({std::thread([this, fd, done] {
+                                 handle(fd);
+                                 *done = true;
+                             }),
+                             done});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,7 +79,11 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     unsigned m_releaseCount = 0;
-    std::vector<std::thread> m_workers;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> m_workers;
     std::vector<std::string> m_commands;
     std::map<std::string, Reply> m_scripts;
     std::string m_user = "admin";
