@@ -189,6 +189,26 @@ private slots:
         QVERIFY(s.lens->pickerViewSize()->isUserInteractionEnabled());
     }
 
+    // A wheel still settling from the user's pick when the picture is tapped: the pick is
+    // taken first and the zoom view shows it; nothing changes the values afterwards.
+    void pickSettlingWhenTheZoomStartsIsTakenFirst() {
+        Screen s;
+        PickerView* focal = s.lens->pickerViewFocal();
+        QTRY_COMPARE(focal->viewForRow(0, 0), nullptr);  // the start row has settled
+        s.clickContent(QRectF(focal->geometry()).center() +
+                       QPointF(0, PickerView::kRowHeight * 0.6));
+        QCOMPARE(s.lens->focal(), 4.0f);  // the wheel is turning to "6.0"
+        s.clickContent(QPointF(250, 187));
+        QVERIFY(!s.lens->enable());
+        QCOMPARE(s.lens->focal(), 6.0f);
+        QCOMPARE(s.lens->horizontalAngel(), 33);
+        QCOMPARE(s.lens->verticalAngel(), 25);
+        const auto lens = calculators::lensSize(33, 25, 500, 375);
+        QCOMPARE(s.lens->lensWidth(), lens.width);
+        QCOMPARE(s.lens->lensPreview()->rectLens(),
+                 calculators::zoomFrames(lens, 500, 375).overlayRect);
+    }
+
     void zoomViewSurvivesLeaving() {
         Screen s;
         s.lens->clickUIView();
