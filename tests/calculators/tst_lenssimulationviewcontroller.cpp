@@ -93,6 +93,30 @@ private slots:
         QCOMPARE(s.lens->pickerViewSize()->geometry(), QRect(500, 208, 167, 63));
         QCOMPARE(s.lens->labelVerticalAngel()->geometry(), QRect(500, 333, 167, 21));
         QVERIFY(qAbs(s.lens->textSize() - 375.0f / 18 / 3 * 2) < 1e-4);
+        // The column's titles, one unit high above their pickers and results.
+        // The column's titles at 1t, 5t, 9t, 13t and 15t, one unit high.
+        const QList<QPair<QString, int>> titles = {{"画面比例", 1},
+                                                   {"镜头焦距（mm）", 5},
+                                                   {"靶面尺寸（英寸）", 9},
+                                                   {"最大水平视角", 13},
+                                                   {"最大垂直视角", 15}};
+        const double t = 375.0 / 18;
+        for (const auto& [text, k] : titles) {
+            QLabel* found = nullptr;
+            for (auto* l :
+                 s.root()->contentView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (l->text() == text) found = l;
+            QVERIFY2(found, qPrintable(text));
+            const int top = int(std::lround(k * t)), bottom = int(std::lround((k + 1) * t));
+            QCOMPARE(found->geometry(), QRect(500, top, 167, bottom - top));
+            QVERIFY(found->font().bold());
+        }
+        QCOMPARE(s.lens->arrayScale(), QStringList({"4:3", "16:9"}));
+        QCOMPARE(s.lens->arrayScaleFloat(), QStringList({"1.33", "1.78"}));
+        QCOMPARE(s.lens->arrayFocal(),
+                 QStringList({"2.8", "3.6", "4.0", "6.0", "8.0", "12.0", "16.0", "25.0"}));
+        QCOMPARE(s.lens->arraySize(), QStringList({"1/2.0", "1/2.5", "1/3", "1/4"}));
+        QCOMPARE(s.lens->arraySizeFloat(), QStringList({"0.5", "0.4", "0.33", "0.25"}));
         // The overlay lies on top of everything.
         QCOMPARE(s.root()->contentView()->children().last(), s.lens->lensPreview());
     }
