@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <bit>
 #include <cmath>
 
 #include "calculators/LensMath.h"
@@ -151,6 +152,19 @@ private slots:
         QCOMPARE(r.center(), QPointF(250, 187.5));
         QCOMPARE(float(r.width()), s.width);
         QCOMPARE(float(r.height()), s.height);
+    }
+
+    // Worked through in single precision, the start rectangle differs in its last bits from
+    // the same formula in double precision (0x1.81945p+8 and 0x1.2798bp+8).
+    void lensRectangleInSinglePrecision() {
+        // Bit for bit: QCOMPARE on floats would forgive the difference.
+        auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+        const LensSize s = lensSize(48, 37, W, H);
+        QCOMPARE(bits(s.width), bits(0x1.819452p+8f));
+        QCOMPARE(bits(s.height), bits(0x1.2798b2p+8f));
+        const QRectF r = lensRect(s, W, H);
+        QCOMPARE(bits(r.x()), bits((W - 0x1.819452p+8f) * 0.5f));
+        QCOMPARE(bits(r.y()), bits((H - 0x1.2798b2p+8f) * 0.5f));
     }
 
     // At the phone camera's own angles the rectangle is the camera area, though 60 warns.

@@ -105,14 +105,24 @@ private slots:
     void writesThePhoneAnglesAndTheWarning_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("warning");
-        QTest::newRow("none") << 0 << false;
-        QTest::newRow("horizontal") << 1 << true;
-        QTest::newRow("vertical") << 2 << true;
-        QTest::newRow("both") << 3 << true;
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << false << QString();
+        QTest::newRow("horizontal")
+            << 1 << true << QStringLiteral("所选参数的水平视角超出本机的水平视角。");
+        QTest::newRow("vertical") << 2 << true
+                                  << QStringLiteral("所选参数的垂直视角超出本机的水平视角。");
+        QTest::newRow("both") << 3 << true
+                              << QStringLiteral(
+                                     "所选参数的水平视角和垂直视角均超出本机的水平视角。");
     }
     void writesThePhoneAnglesAndTheWarning() {
         QFETCH(int, type);
         QFETCH(bool, warning);
+        QFETCH(QString, text);
+        QCOMPARE(LensPreview::warningText(type), text);
+        // Full-width colon and comma; the ring above (U+02DA) after the numbers.
+        QCOMPARE(LensPreview::phoneAngleText(),
+                 QString::fromUtf16(u"本机水平视角\uFF1A60\u02DA\uFF0C垂直视角\uFF1A46\u02DA。"));
         const QImage img = render(QRectF(100, 80, 300, 200), type);
         // Font h / 25 = 15: the top line from y 5, the warning from 375 / 25 × 24 − 5 = 355.
         QVERIFY(redPixelsIn(img, QRect(10, 5, 200, 18)) > 20);

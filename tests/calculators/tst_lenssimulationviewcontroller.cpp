@@ -93,6 +93,30 @@ private slots:
         QCOMPARE(s.lens->pickerViewSize()->geometry(), QRect(500, 208, 167, 63));
         QCOMPARE(s.lens->labelVerticalAngel()->geometry(), QRect(500, 333, 167, 21));
         QVERIFY(qAbs(s.lens->textSize() - 375.0f / 18 / 3 * 2) < 1e-4);
+        // The column's titles, one unit high above their pickers and results.
+        // The column's titles at 1t, 5t, 9t, 13t and 15t, one unit high.
+        const QList<QPair<QString, int>> titles = {{"画面比例", 1},
+                                                   {"镜头焦距（mm）", 5},
+                                                   {"靶面尺寸（英寸）", 9},
+                                                   {"最大水平视角", 13},
+                                                   {"最大垂直视角", 15}};
+        const double t = 375.0 / 18;
+        for (const auto& [text, k] : titles) {
+            QLabel* found = nullptr;
+            for (auto* l :
+                 s.root()->contentView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (l->text() == text) found = l;
+            QVERIFY2(found, qPrintable(text));
+            const int top = int(std::lround(k * t)), bottom = int(std::lround((k + 1) * t));
+            QCOMPARE(found->geometry(), QRect(500, top, 167, bottom - top));
+            QVERIFY(found->font().bold());
+        }
+        QCOMPARE(s.lens->arrayScale(), QStringList({"4:3", "16:9"}));
+        QCOMPARE(s.lens->arrayScaleFloat(), QStringList({"1.33", "1.78"}));
+        QCOMPARE(s.lens->arrayFocal(),
+                 QStringList({"2.8", "3.6", "4.0", "6.0", "8.0", "12.0", "16.0", "25.0"}));
+        QCOMPARE(s.lens->arraySize(), QStringList({"1/2.0", "1/2.5", "1/3", "1/4"}));
+        QCOMPARE(s.lens->arraySizeFloat(), QStringList({"0.5", "0.4", "0.33", "0.25"}));
         // The overlay lies on top of everything.
         QCOMPARE(s.root()->contentView()->children().last(), s.lens->lensPreview());
     }
@@ -187,6 +211,26 @@ private slots:
         QCOMPARE(s.lens->previewLayer()->geometry(), QRect(0, 0, 500, 375));
         QCOMPARE(s.lens->pickerViewSize()->alpha(), 1.0);
         QVERIFY(s.lens->pickerViewSize()->isUserInteractionEnabled());
+    }
+
+    // A wheel still settling from the user's pick when the picture is tapped: the pick is
+    // taken first and the zoom view shows it; nothing changes the values afterwards.
+    void pickSettlingWhenTheZoomStartsIsTakenFirst() {
+        Screen s;
+        PickerView* focal = s.lens->pickerViewFocal();
+        QTRY_COMPARE(focal->viewForRow(0, 0), nullptr);  // the start row has settled
+        s.clickContent(QRectF(focal->geometry()).center() +
+                       QPointF(0, PickerView::kRowHeight * 0.6));
+        QCOMPARE(s.lens->focal(), 4.0f);  // the wheel is turning to "6.0"
+        s.clickContent(QPointF(250, 187));
+        QVERIFY(!s.lens->enable());
+        QCOMPARE(s.lens->focal(), 6.0f);
+        QCOMPARE(s.lens->horizontalAngel(), 33);
+        QCOMPARE(s.lens->verticalAngel(), 25);
+        const auto lens = calculators::lensSize(33, 25, 500, 375);
+        QCOMPARE(s.lens->lensWidth(), lens.width);
+        QCOMPARE(s.lens->lensPreview()->rectLens(),
+                 calculators::zoomFrames(lens, 500, 375).overlayRect);
     }
 
     void zoomViewSurvivesLeaving() {

@@ -140,10 +140,34 @@ private slots:
         QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(150, 80 + 32));
         QTRY_COMPARE(src.picks.size(), 2);
         QCOMPARE(src.picks.last(), qMakePair(1, 1));
-        // A click on the middle row picks nothing.
+        // A click on the middle row picks nothing: the wheel does not even start to turn.
         QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(150, 80));
-        QTest::qWait(300);
+        QCOMPARE(p.selectedRowInComponent(1), 1);
         QCOMPARE(src.picks.size(), 2);
+    }
+
+    // The user's pick is still settling when the owner turns touches off: it arrives at once,
+    // before touches are off, and nothing comes later.
+    void pickSettlingWhenTouchesGoOffArrivesFirst() {
+        Source src;
+        PickerView p;
+        p.resize(200, 160);
+        p.setDataSource(&src);
+        p.setDelegate(&src);
+        p.show();
+        QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(50, 80 + 32));
+        QVERIFY(src.picks.isEmpty());  // the wheel is turning to row 1
+        p.setUserInteractionEnabled(false);
+        QCOMPARE(src.picks, (QList<QPair<int, int>>{{1, 0}}));
+        QCOMPARE(rowText(p, 1, 0), QString("c0r1"));
+        // A drag that was under way when touches went off picks nothing on release.
+        p.setUserInteractionEnabled(true);
+        QTest::mousePress(&p, Qt::LeftButton, {}, QPoint(150, 80));
+        for (int dy = 8; dy <= 40; dy += 8) QTest::mouseMove(&p, QPoint(150, 80 - dy));
+        p.setUserInteractionEnabled(false);
+        QTest::mouseRelease(&p, Qt::LeftButton, {}, QPoint(150, 40));
+        QCOMPARE(p.selectedRowInComponent(1), 0);
+        QCOMPARE(src.picks.size(), 1);
     }
 
     void noTouchesWhileInteractionIsOff() {
@@ -158,7 +182,6 @@ private slots:
         QCOMPARE(p.alpha(), 0.5);
         p.pickRow(3, 0);
         QTest::mouseClick(&p, Qt::LeftButton, {}, QPoint(50, 80 + 32));
-        QTest::qWait(300);
         QVERIFY(src.picks.isEmpty());
         QCOMPARE(p.selectedRowInComponent(0), 0);
         // A veil of the background dims it.

@@ -88,6 +88,54 @@ private slots:
         QCOMPARE(streams[1][4], QString("3072"));
     }
 
+    // Every row of the three categories, picked on the wheels: its text and its bit rate.
+    void everyRowPicksItsBitRate() {
+        const QStringList categories = {"常用", "按码流", "按像素"};
+        const QList<QList<QPair<QString, int>>> table = {{{"480线以下", 512},
+                                                          {"700线以下", 1024},
+                                                          {"700线以上", 1536},
+                                                          {"100万720P", 2048},
+                                                          {"130万960P", 4096},
+                                                          {"200万1080P", 8192},
+                                                          {"300万", 12288},
+                                                          {"500万", 16384}},
+                                                         {{"512Kbps", 512},
+                                                          {"1024Kbps", 1024},
+                                                          {"1536Kbps", 1536},
+                                                          {"2048Kbps", 2048},
+                                                          {"3072Kbps", 3072},
+                                                          {"4096Kbps", 4096},
+                                                          {"6144Kbps", 6144},
+                                                          {"8192Kbps", 8192},
+                                                          {"10240Kbps", 10240},
+                                                          {"12288Kbps", 12288},
+                                                          {"16384Kbps", 16384},
+                                                          {"24576Kbps", 24576},
+                                                          {"32768Kbps", 32768}},
+                                                         {{"CIF(352x288)", 512},
+                                                          {"DI(704x576)", 1024},
+                                                          {"960H(960x576)", 1536},
+                                                          {"100W像素(1280x720)", 2048},
+                                                          {"130W像素(1280x960)", 4096},
+                                                          {"200W像素(1920x1080)", 8192},
+                                                          {"300W像素(2048x1536)", 12288},
+                                                          {"500W像素(2560x1920)", 16384},
+                                                          {"4K高清(3840x2160)", 32768}}};
+        Screen s;
+        PickerView* p = s.storage->pickerView();
+        QCOMPARE(s.storage->arrayTitle(), categories);
+        for (int c = 0; c < 3; ++c) {
+            p->pickRow(c, 0);
+            QCOMPARE(s.storage->pickerView_titleForRow_forComponent(p, c, 0), categories[c]);
+            QCOMPARE(p->numberOfRowsInComponent(1), int(table[c].size()));
+            for (int r = 0; r < table[c].size(); ++r) {
+                p->pickRow(r, 1);
+                QCOMPARE(s.shownStreamRow(), table[c][r].first);
+                QCOMPARE(s.storage->stream(), table[c][r].second);
+            }
+        }
+    }
+
     void calculatesTheSpace_data() {
         QTest::addColumn<int>("category");
         QTest::addColumn<int>("row");

@@ -97,6 +97,20 @@ void PickerView::setShowsSelectionIndicator(bool shows) {
     m_glass->update();
 }
 
+void PickerView::setUserInteractionEnabled(bool enabled) {
+    if (m_interaction && !enabled) {
+        // A drag in progress goes back to its row: its release no longer picks.
+        const int dragged = m_dragComponent;
+        m_dragComponent = -1;
+        if (dragged >= 0 && dragged < m_wheels.size()) {
+            m_wheels[dragged].offset = m_wheels[dragged].selected;
+            layoutRows(dragged);
+        }
+        for (int c = 0; c < m_wheels.size(); ++c) finishTurn(c, true);
+    }
+    m_interaction = enabled;
+}
+
 void PickerView::setAlpha(qreal alpha) {
     m_alpha = alpha;
     m_glass->update();

@@ -69,8 +69,10 @@ public:
     // The view shown for a row, or null when that row is out of sight.
     QWidget* viewForRow(int row, int component) const;
 
-    // While off, the picker takes no touches.
-    void setUserInteractionEnabled(bool enabled) { m_interaction = enabled; }
+    // While off, the picker takes no touches. Turning it off first brings a wheel still
+    // settling from the user's last pick to rest and reports that pick, so no pick arrives
+    // once touches are off.
+    void setUserInteractionEnabled(bool enabled);
     bool isUserInteractionEnabled() const { return m_interaction; }
 
     // The picker's alpha. Drawn as a veil of the background colour, since an opacity effect
