@@ -2,30 +2,42 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace platform {
 
 namespace {
 
-// Runs a QtKeychain job to its end in a local event loop. The job reports through signals,
-// so the caller's thread must have an event loop (the main thread does).
-bool runJob(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
+// How long a call waits for the store, which may be showing the user an unlock prompt.
+constexpr int kWaitMilliseconds = 60000;
+
+struct Outcome {
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    bool ok = false;
+    QString text;
+};
+
+// Runs a QtKeychain job to its end in a local event loop (the job reports through signals, so
+// the caller's thread needs an event loop; the main thread has one). The job lives on the heap
+// and deletes itself when done: a store that answers after we stopped waiting must find it
+// still there.
+Outcome runJob(QKeychain::Job* job) {
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, job] {
+        outcome->finished = true;
+        outcome->ok = job->error() == QKeychain::NoError;
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
+            outcome->text = read->textData();
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job.start();
-    guard.start(10000);
-    if (!finished) loop.exec();
-    return finished && job.error() == QKeychain::NoError;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kWaitMilliseconds, &loop, &QEventLoop::quit);
+    job->start();
+    if (!outcome->finished) loop.exec();
+    return *outcome;
 }
 
 }  // namespace
@@ -33,23 +45,26 @@ bool runJob(QKeychain::Job& job) {
 QString Keychain::service() { return QStringLiteral("talvor"); }
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
-    QKeychain::WritePasswordJob job(service());
-    job.setKey(key);
-    job.setTextData(value);
-    return runJob(job);
+    auto* job = new QKeychain::WritePasswordJob(service());
+    job->setKey(key);
+    job->setTextData(value);
+    const Outcome o = runJob(job);
+    return o.finished && o.ok;
 }
 
 std::optional<QString> Keychain::password(const QString& key) {
-    QKeychain::ReadPasswordJob job(service());
-    job.setKey(key);
-    if (!runJob(job)) return std::nullopt;
-    return job.textData();
+    auto* job = new QKeychain::ReadPasswordJob(service());
+    job->setKey(key);
+    const Outcome o = runJob(job);
+    if (!o.finished || !o.ok) return std::nullopt;
+    return o.text;
 }
 
 bool Keychain::remove(const QString& key) {
-    QKeychain::DeletePasswordJob job(service());
-    job.setKey(key);
-    return runJob(job);
+    auto* job = new QKeychain::DeletePasswordJob(service());
+    job->setKey(key);
+    const Outcome o = runJob(job);
+    return o.finished && o.ok;
 }
 
 }  // namespace platform
