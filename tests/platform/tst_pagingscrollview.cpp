@@ -72,6 +72,17 @@ private slots:
         QTRY_COMPARE(p.view.contentOffset(), QPointF(300, 0));
     }
 
+    void aTouchDuringAScrollDoesNotStrandIt() {
+        Pager p;
+        p.view.setContentOffset(QPointF(300, 0), true);
+        QTRY_VERIFY(p.view.contentOffset().x() > 0);
+        QVERIFY(p.view.isAnimating());
+        p.view.panBegan(QPointF(150, 100));
+        QVERIFY(!p.view.isAnimating());
+        p.view.panEnded(QPointF(150, 100));  // lifted without a drag
+        QTRY_COMPARE(p.view.contentOffset(), QPointF(300, 0));
+    }
+
     void quickFlickTurnsThePage() {
         Pager p;
         p.view.setContentOffset(QPointF(300, 0));

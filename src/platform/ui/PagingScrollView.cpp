@@ -87,6 +87,9 @@ void PagingScrollView::applyOffset(const QPointF& offset) {
 }
 
 void PagingScrollView::panBegan(const QPointF& pos) {
+    // A touch stops a scroll under way; if it lifts without dragging, the scroll goes on.
+    m_interruptedTarget.reset();
+    if (isAnimating()) m_interruptedTarget = m_animation.endValue().toPointF();
     m_animation.stop();
     m_panStart = m_lastPos = pos;
     m_offsetAtPanStart = m_offset;
@@ -128,7 +131,13 @@ void PagingScrollView::panEnded(const QPointF& pos) {
     const bool dragged = m_dragging;
     m_dragging = false;
     m_tracking = false;
-    if (!dragged) return;
+    if (!dragged) {
+        // Not left between two pages.
+        if (m_interruptedTarget) setContentOffset(*m_interruptedTarget, true);
+        m_interruptedTarget.reset();
+        return;
+    }
+    m_interruptedTarget.reset();
     RunLoop::main()->setTracking(false);
     QPointF target = clamped(m_offset);
     if (m_paging) {

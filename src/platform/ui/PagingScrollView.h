@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <optional>
 
 namespace platform {
 
@@ -89,7 +90,8 @@ private:
     QPointF m_offsetAtPanStart;
     QPointF m_lastPos;
     QElapsedTimer m_lastMove;
-    QPointF m_velocity;  // points per ms
+    QPointF m_velocity;                          // points per ms
+    std::optional<QPointF> m_interruptedTarget;  // where a scroll a touch stopped was going
 };
 
 }  // namespace platform
