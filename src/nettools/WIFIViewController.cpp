@@ -6,6 +6,7 @@
 #include "nettools/WifiMonitorView.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace nettools {
@@ -18,6 +19,12 @@ QRect pixelRect(const QRectF& f) {
 }  // namespace
 
 WIFIViewController::WIFIViewController(QObject* parent) : ViewController(parent) {}
+
+void WIFIViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    // The page's own header sits where the navigation bar would be.
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(true, false);
+}
 
 void WIFIViewController::viewDidLoad() {
     ViewController::viewDidLoad();

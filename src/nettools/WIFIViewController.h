@@ -23,6 +23,7 @@ public:
     explicit WIFIViewController(QObject* parent = nullptr);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void didReceiveMemoryWarning() override { ViewController::didReceiveMemoryWarning(); }
 
     void tabButton(platform::Button* sender);

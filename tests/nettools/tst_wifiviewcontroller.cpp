@@ -3,7 +3,9 @@
 #include "app/MainStoryboard.h"
 #include "nettools/WIFIViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/TestApp.h"
 
@@ -130,6 +132,21 @@ private slots:
         std::unique_ptr<platform::ViewController> vc(
             board->instantiateViewControllerWithIdentifier("Network"));
         QVERIFY(qobject_cast<WIFIViewController*>(vc.get()));
+    }
+
+    void headerIsNotCoveredByTheNavigationBar() {
+        auto* nav = new platform::NavigationController(new platform::ViewController);
+        auto* other = new platform::Window;
+        other->makeKeyAndVisible();
+        other->setRootViewController(nav);
+        auto* tabs = new platform::TabBarController;
+        tabs->setViewControllers({new platform::ViewController, new WIFIViewController});
+        nav->pushViewController(tabs, false);
+        QVERIFY(!nav->isNavigationBarHidden());
+        tabs->setSelectedIndex(1);
+        QVERIFY(nav->isNavigationBarHidden());
+        delete other;
+        m_window->makeKeyAndVisible();
     }
 };
 
