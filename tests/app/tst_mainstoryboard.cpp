@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "app/MainStoryboard.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
@@ -18,6 +19,9 @@ private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         configureApplication();
+        // Screens opened here must never reach for the tester's real address.
+        settings().testerHost = "127.0.0.1";
+        settings().host = "127.0.0.1";
     }
 
     void guideLeadsToTheTabInterface() {

@@ -57,8 +57,8 @@ QStringList deviceLabels(IPCViewController* vc) {
 const QStringList kBareDevice = {"DHCP：", "IP地址：",   "网关：",     "掩码：",  "MAC：",
                                  "型号：", "固件版本：", "硬件版本：", "序列号："};
 const QStringList kFilledDevice = {"DHCP：On",
-                                   "IP地址：192.168.1.64",
-                                   "网关：192.168.1.1",
+                                   "IP地址：203.0.113.64",
+                                   "网关：203.0.113.1",
                                    "掩码：255.255.255.0",
                                    "MAC：00:1A:2B:3C:4D:5E",
                                    "型号：KVT-IPC200",
@@ -338,7 +338,7 @@ private slots:
         QTest::newRow("no Mask")
             << ""
             << QByteArray::fromStdString(peers::TesterDevice::infoEnvelope(
-                   R"({"DHCP":"On","IpAddr":"192.168.1.64","Gateway":"192.168.1.1",)"
+                   R"({"DHCP":"On","IpAddr":"203.0.113.64","Gateway":"203.0.113.1",)"
                    R"("Mac":"00:1A:2B:3C:4D:5E","Model":"KVT-IPC200",)"
                    R"("Firmware":"V2.1.3","Hardware":"V1.0","SN":"KVT20160312001"})"))
             << noMask;

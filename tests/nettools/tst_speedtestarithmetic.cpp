@@ -91,9 +91,9 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("download");
-        QTest::newRow("plain") << "http://10.1.2.3/speedtest/upload.php"
-                               << "10.1.2.3"
-                               << "http://10.1.2.3/speedtest/random4000x4000.jpg";
+        QTest::newRow("plain") << "http://198.51.100.3/speedtest/upload.php"
+                               << "198.51.100.3"
+                               << "http://198.51.100.3/speedtest/random4000x4000.jpg";
         QTest::newRow("port stays") << "http://127.0.0.1:8081/a/b/upload.php"
                                     << "127.0.0.1:8081"
                                     << "http://127.0.0.1:8081/a/b/random4000x4000.jpg";

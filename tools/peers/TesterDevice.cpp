@@ -45,7 +45,7 @@ std::string TesterDevice::streamEnvelope(const std::string& json) {
 }
 
 std::string TesterDevice::defaultInfoJson() {
-    return R"({"DHCP":"On","IpAddr":"192.168.1.64","Gateway":"192.168.1.1",)"
+    return R"({"DHCP":"On","IpAddr":"203.0.113.64","Gateway":"203.0.113.1",)"
            R"("Mask":"255.255.255.0","Mac":"00:1A:2B:3C:4D:5E","Model":"KVT-IPC200",)"
            R"("Firmware":"V2.1.3","Hardware":"V1.0","SN":"KVT20160312001"})";
 }
