@@ -59,8 +59,11 @@ void AlertController::loadView() {
     col->addLayout(row);
     box->setFixedWidth(270);
     box->adjustSize();
+    centerInOverlay(dim, box);
+}
 
-    auto* center = new QVBoxLayout(dim);
+void centerInOverlay(QWidget* overlay, QWidget* box) {
+    auto* center = new QVBoxLayout(overlay);
     center->addStretch();
     auto* h = new QHBoxLayout;
     h->addStretch();

@@ -46,6 +46,9 @@ private:
     QList<AlertAction> m_actions;
 };
 
+// Lays `box` out at the centre of the full-window `overlay` (the dimmed view of an alert).
+void centerInOverlay(QWidget* overlay, QWidget* box);
+
 // The one-button alert the screens show: titled "提示" with the button "确定".
 AlertController* makeNoticeAlert(const QString& message);
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 
 namespace platform {
@@ -158,15 +159,7 @@ void StyledAlertView::loadView() {
     col->addLayout(row);
     box->setFixedWidth(270);
     box->adjustSize();
-
-    auto* center = new QVBoxLayout(dim);
-    center->addStretch();
-    auto* h = new QHBoxLayout;
-    h->addStretch();
-    h->addWidget(box);
-    h->addStretch();
-    center->addLayout(h);
-    center->addStretch();
+    centerInOverlay(dim, box);
 
     delete m_fieldHolder;
     m_fieldHolder = nullptr;
