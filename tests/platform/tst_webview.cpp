@@ -151,8 +151,8 @@ private slots:
             QUrl("http://127.0.0.1:9/forum/member.php?username=demo&password=SeCrEt77"));
         QVERIFY(finished.wait(15000));
         QVariant done;
-        view.stringByEvaluatingJavaScriptFromString(
-            "console.error(location.href); 1", [&](const QVariant& v) { done = v; });
+        view.stringByEvaluatingJavaScriptFromString("console.error(location.href); 1",
+                                                    [&](const QVariant& v) { done = v; });
         QTRY_COMPARE(done, QVariant(1));
         QTest::qWait(200);
         qInstallMessageHandler(previous);
