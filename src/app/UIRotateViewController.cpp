@@ -120,9 +120,11 @@ void UIRotateViewController::fitScreenSize() {
                     platform::sizeOfText(_text, font));
     if (!layout) return;
     QWidget* container = view();
-    const QRect frame = layout->frame.toAlignedRect();
-    container->setGeometry(
-        QRect(qRound(layout->frame.x()), qRound(layout->frame.y()), frame.width(), frame.height()));
+    // Whole pixels: the origin to the nearest one, the size rounded up only where the label's
+    // own size is fractional, so the label stays as large as the layout made it.
+    const QRectF& frame = layout->frame;
+    container->setGeometry(qRound(frame.x()), qRound(frame.y()), int(std::ceil(frame.width())),
+                           int(std::ceil(frame.height())));
     _label->setGeometry(0, 0, container->width(), container->height());
     _label->setFont(font);
     _label->setText(_text);

@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
+#include <cmath>
 
 #include "app/UIRotateViewController.h"
 #include "app/UIToast.h"
@@ -134,11 +135,17 @@ private slots:
         QVERIFY2(clock.elapsed() >= 1950, "removed 2.0 s after it starts to fade in");
     }
 
+    void labelStyleAndPlace_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("odd width") << QStringLiteral("密码错误！");
+        QTest::newRow("even width") << QStringLiteral("登录成功");
+        QTest::newRow("ascii") << QStringLiteral("Login ok");
+    }
     void labelStyleAndPlace() {
+        QFETCH(QString, text);
         platform::Window window;
         window.makeKeyAndVisible();
         testsupport::ToastSpy spy(&window);
-        const QString text = QStringLiteral("密码错误！");
         UIToast().showToast(text, 2.0f);
         QCOMPARE(spy.visible().size(), 1);
         QWidget* v = spy.visible().first();
@@ -149,7 +156,9 @@ private slots:
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(label->geometry(), QRect(QPoint(0, 0), v->size()));
         const QSizeF measured = platform::sizeOfText(text, platform::systemFont(15));
-        QCOMPARE(v->width(), qRound(measured.width() + 20));
+        // As large as the label, one line of padding included, whatever the origin's fraction.
+        QCOMPARE(v->width(), int(std::ceil(measured.width() + 20)));
+        QCOMPARE(v->height(), int(std::ceil(measured.height() * 2)));
         QVERIFY(qAbs(v->geometry().center().y() - 533.6) <= 1.0);
         QVERIFY(qAbs(v->geometry().center().x() - 187.5) <= 1.0);
     }

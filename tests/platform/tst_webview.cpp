@@ -132,6 +132,32 @@ private slots:
             }(),
             15000);
     }
+
+    void consoleMessagesNeverReachTheLog() {
+        static QStringList logged;
+        static QtMessageHandler previous = nullptr;
+        logged.clear();
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                logged << QString::fromUtf8(context.file ? context.file : "") + u' ' + message;
+                if (previous) previous(type, context, message);
+            });
+        WebView view;
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        // The forum login's address holds the password; a page's messages name its address.
+        view.loadHTMLString(
+            "<html><body><script>console.log('at ' + location.href); nosuch();</script>"
+            "</body></html>",
+            QUrl("http://127.0.0.1:9/forum/member.php?username=demo&password=SeCrEt77"));
+        QVERIFY(finished.wait(15000));
+        QVariant done;
+        view.stringByEvaluatingJavaScriptFromString("console.error(location.href); 1",
+                                                    [&](const QVariant& v) { done = v; });
+        QTRY_COMPARE(done, QVariant(1));
+        QTest::qWait(200);
+        qInstallMessageHandler(previous);
+        for (const QString& line : logged) QVERIFY2(!line.contains("SeCrEt77"), qPrintable(line));
+    }
 };
 
 TALVOR_WEB_TEST_MAIN(TestWebView)

@@ -42,6 +42,11 @@ protected:
         return accepted;
     }
 
+    // The engine would print every console message with the page's address, and the forum
+    // login's address carries the password; the app writes no log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+
 private:
     WebView* m_owner;
 };
