@@ -3,33 +3,11 @@
 #include <random>
 
 #include "peers/AccountService.h"
+#include "peers/Markup.h"
 
 namespace peers {
 
 namespace {
-
-std::string htmlEscape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string sessionToken(unsigned n) {
     static std::mt19937_64 rng{std::random_device{}()};
@@ -87,10 +65,10 @@ std::string Forum::userOf(const httplib::Request& req) const {
 std::string Forum::page(const std::string& title, const std::string& body,
                         const std::string& user) const {
     const std::string who = user.empty() ? std::string("<p id=\"who\">您还未登录</p>")
-                                         : "<p id=\"who\">当前用户：" + htmlEscape(user) + "</p>";
+                                         : "<p id=\"who\">当前用户：" + escapeMarkup(user) + "</p>";
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
-           htmlEscape(title) + "</title></head><body>" + who + body + "</body></html>";
+           escapeMarkup(title) + "</title></head><body>" + who + body + "</body></html>";
 }
 
 void Forum::mount(httplib::Server& server) {
@@ -119,7 +97,7 @@ void Forum::mount(httplib::Server& server) {
         res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
                                          "; Path=/forum/; Max-Age=2592000; HttpOnly");
         res.set_content(
-            page("登录成功", "<p>欢迎您回来，" + htmlEscape(username) + "</p>", username),
+            page("登录成功", "<p>欢迎您回来，" + escapeMarkup(username) + "</p>", username),
             "text/html;charset=utf-8");
     });
 
@@ -134,7 +112,7 @@ void Forum::mount(httplib::Server& server) {
         const std::string user = userOf(req);
         const std::string mod = req.get_param_value("mod");
         if (mod == "viewthread") {
-            const std::string tid = htmlEscape(req.get_param_value("tid"));
+            const std::string tid = escapeMarkup(req.get_param_value("tid"));
             res.set_content(
                 page("帖子 " + tid, "<h3>帖子 " + tid + "</h3><p>这是帖子的内容。</p>", user),
                 "text/html;charset=utf-8");
@@ -147,7 +125,7 @@ void Forum::mount(httplib::Server& server) {
             res.set_content(page("发表帖子", body, user), "text/html;charset=utf-8");
             return;
         }
-        const std::string fid = htmlEscape(req.get_param_value("fid"));
+        const std::string fid = escapeMarkup(req.get_param_value("fid"));
         std::string list = "<ul>";
         for (int i = 1; i <= 3; ++i) {
             const std::string tid = fid + std::to_string(i);

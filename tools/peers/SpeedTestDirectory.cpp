@@ -1,31 +1,8 @@
 #include "peers/SpeedTestDirectory.h"
 
-namespace peers {
+#include "peers/Markup.h"
 
-namespace {
-std::string escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-}  // namespace
+namespace peers {
 
 SpeedTestDirectory::SpeedTestDirectory() = default;
 
@@ -86,7 +63,7 @@ std::string SpeedTestDirectory::configXml() const {
     if (!m_configOverride.empty()) return m_configOverride;
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<client ip=\"127.0.0.1\" "
            "lat=\"" +
-           escape(m_lat) + "\" lon=\"" + escape(m_lon) + "\" isp=\"" + escape(m_isp) +
+           escapeMarkup(m_lat) + "\" lon=\"" + escapeMarkup(m_lon) + "\" isp=\"" + escapeMarkup(m_isp) +
            "\" country=\"CN\"/>\n<times dl1=\"5000000\" ul1=\"1000000\"/>\n</settings>\n";
 }
 
@@ -96,10 +73,10 @@ std::string SpeedTestDirectory::serversXml() const {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<servers>\n";
     int id = 1;
     for (const Server& s : m_servers) {
-        xml += "<server url=\"" + escape(s.url) + "\"";
-        if (!s.lat.empty()) xml += " lat=\"" + escape(s.lat) + "\"";
-        if (!s.lon.empty()) xml += " lon=\"" + escape(s.lon) + "\"";
-        xml += " sponsor=\"" + escape(s.sponsor) + "\" id=\"" + std::to_string(id++) + "\"/>\n";
+        xml += "<server url=\"" + escapeMarkup(s.url) + "\"";
+        if (!s.lat.empty()) xml += " lat=\"" + escapeMarkup(s.lat) + "\"";
+        if (!s.lon.empty()) xml += " lon=\"" + escapeMarkup(s.lon) + "\"";
+        xml += " sponsor=\"" + escapeMarkup(s.sponsor) + "\" id=\"" + std::to_string(id++) + "\"/>\n";
     }
     xml += "</servers>\n</settings>\n";
     return xml;
