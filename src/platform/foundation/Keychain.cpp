@@ -1,6 +1,9 @@
 #include "platform/foundation/Keychain.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 #include <memory>
 #include <qt6keychain/keychain.h>
@@ -42,7 +45,14 @@ Outcome runJob(QKeychain::Job* job) {
 
 }  // namespace
 
-QString Keychain::service() { return QStringLiteral("talvor"); }
+QString Keychain::service() {
+    // In test mode each test program keeps its own items, so programs that run side by side
+    // against one keyring never see each other's password.
+    if (QStandardPaths::isTestModeEnabled())
+        return QStringLiteral("talvor-test-") +
+               QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return QStringLiteral("talvor");
+}
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
     auto* job = new QKeychain::WritePasswordJob(service());

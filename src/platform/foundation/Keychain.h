@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The secure credential store: the Secret Service, under the service "talvor".
+// The secure credential store: the Secret Service, under the service "talvor" (in test
+// mode, one service per test program).
 // Calls block until the store answers. Where no store answers, nothing is stored and
 // reads return nothing; there is deliberately no fallback to a plain file.
 class Keychain {
