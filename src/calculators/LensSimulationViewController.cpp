@@ -164,16 +164,8 @@ QString LensSimulationViewController::pickerView_titleForRow_forComponent(Picker
 
 QWidget* LensSimulationViewController::pickerView_viewForRow_forComponent_reusingView(
     PickerView* picker, int row, int component, QWidget* view) {
-    const QString title = pickerView_titleForRow_forComponent(picker, row, component);
-    if (auto* reused = qobject_cast<QLabel*>(view)) {
-        reused->setText(title);
-        return reused;
-    }
-    auto* label = new platform::ShrinkingLabel(title);
-    label->setAlignment(Qt::AlignCenter);
-    label->setBackgroundColor(Qt::transparent);
-    label->setFontSize(m_textSize, true);
-    return label;
+    return platform::ShrinkingLabel::pickerRow(
+        pickerView_titleForRow_forComponent(picker, row, component), view, m_textSize);
 }
 
 void LensSimulationViewController::pickerView_didSelectRow_inComponent(PickerView* picker, int row,

@@ -144,16 +144,8 @@ QWidget* StorageViewController::pickerView_viewForRow_forComponent_reusingView(P
                                                                                int row,
                                                                                int component,
                                                                                QWidget* view) {
-    const QString title = pickerView_titleForRow_forComponent(picker, row, component);
-    if (auto* reused = qobject_cast<QLabel*>(view)) {
-        reused->setText(title);
-        return reused;
-    }
-    auto* label = new platform::ShrinkingLabel(title);
-    label->setAlignment(Qt::AlignCenter);
-    label->setBackgroundColor(Qt::transparent);
-    label->setFontSize(15, true);
-    return label;
+    return platform::ShrinkingLabel::pickerRow(
+        pickerView_titleForRow_forComponent(picker, row, component), view, 15);
 }
 
 void StorageViewController::pickerView_didSelectRow_inComponent(PickerView* picker, int row,

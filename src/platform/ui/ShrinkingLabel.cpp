@@ -32,4 +32,16 @@ void ShrinkingLabel::paintEvent(QPaintEvent* e) {
     p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
 }
 
+QWidget* ShrinkingLabel::pickerRow(const QString& title, QWidget* reusable, double fontSize) {
+    if (auto* reused = qobject_cast<QLabel*>(reusable)) {
+        reused->setText(title);
+        return reused;
+    }
+    auto* label = new ShrinkingLabel(title);
+    label->setAlignment(Qt::AlignCenter);
+    label->setBackgroundColor(Qt::transparent);
+    label->setFontSize(fontSize, true);
+    return label;
+}
+
 }  // namespace platform

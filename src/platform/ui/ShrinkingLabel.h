@@ -14,6 +14,10 @@ public:
     // The font the text is drawn in at the label's current width.
     QFont fittedFont() const;
 
+    // A picker's row view: the view offered for reuse gets only the new text; otherwise a new
+    // centred, bold label on a clear background.
+    static QWidget* pickerRow(const QString& title, QWidget* reusable, double fontSize);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 };
