@@ -8,7 +8,8 @@ namespace account {
 
 void registerScenes(platform::Storyboard& board) {
     board.registerScene("Login", [] { return new LoginViewController; });
-    board.registerScene("Register", [] { return new platform::PlaceholderViewController(QStringLiteral("Register")); });
+    board.registerScene(
+        "Register", [] { return new platform::PlaceholderViewController(QStringLiteral("注册")); });
 }
 
 }  // namespace account

@@ -6,7 +6,8 @@
 namespace forum {
 
 void registerScenes(platform::Storyboard& board) {
-    board.registerScene("Forum", [] { return new platform::PlaceholderViewController(QStringLiteral("Forum")); });
+    board.registerScene(
+        "Forum", [] { return new platform::PlaceholderViewController(QStringLiteral("论坛")); });
 }
 
 }  // namespace forum

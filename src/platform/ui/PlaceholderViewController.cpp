@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
 
 namespace platform {
 
@@ -20,6 +21,13 @@ void PlaceholderViewController::loadView() {
     label->setFontSize(20);
     l->addWidget(label);
     setView(v);
+}
+
+void PlaceholderViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    // A pushed screen keeps the way back visible, whatever the screen before it did to the bar.
+    if (!tabBarController())
+        if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
 }
 
 }  // namespace platform
