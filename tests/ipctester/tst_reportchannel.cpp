@@ -188,6 +188,20 @@ private slots:
         QTRY_VERIFY(testsupport::BusyPort(settings().reportPort).fd >= 0);
     }
 
+    // Reports that arrive after the screen is gone are dropped, and the thread still ends.
+    void reportsOutliveTheScreen() {
+        const std::string report = R"({"Voltage":7,"Current":1})";
+        device.setReports(Chunks{report, report, report, "-"});
+        const int finished = device.reportsFinished();
+        {
+            Screen s;
+            s.vc->buttonVI->tap();
+            QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：7 V", "设备当前电流：1 A"}));
+        }
+        QTRY_COMPARE(device.reportsFinished(), finished + 1);
+        QCoreApplication::processEvents();
+    }
+
     void portInUse() {
         testsupport::BusyPort busy(settings().reportPort);
         QVERIFY(busy.fd >= 0);
