@@ -1,14 +1,20 @@
 #include "ipctester/IPCViewController.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "ipctester/TesterProtocol.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Wifi.h"
 #include "platform/ui/Alert.h"
@@ -28,6 +34,9 @@ const char* const kAlertJoinTesterToLogin =
     "请先打开系统WiFi设置界面，然后连接到测试仪，再回到这里点击登录IPC！";
 const char* const kAlertJoinTester = "请先打开系统WiFi设置界面，然后连接到测试仪！";
 const char* const kAlertLoginFirst = "请先登录IPC！";
+const char* const kAlertBindFailed = "端口绑定失败，无法获取信息！";
+constexpr int kReportBacklog = 20;
+constexpr int kReportSize = 1024;
 const QColor kPanelBlue(0, 122, 255);
 
 Label* makeLabel(QWidget* parent, const QString& text, double size = 13) {
@@ -332,7 +341,78 @@ void IPCViewController::requestStream(qint64 type, const QString& command) {
 
 void IPCViewController::startVIThread() {
     if (!isOnTesterNetwork()) return creatAlertWithMessage(QString::fromUtf8(kAlertJoinTester));
-    // The report listener comes with the voltage and current channel.
+    if (!isClosed || !isStopVC) return;
+    platform::detachNewThread([l = listener, self = QPointer<IPCViewController>(this),
+                               address = reportBindAddress,
+                               reportPort = platform::settings().reportPort] {
+        initServer(l, self, address, reportPort);
+    });
+}
+
+void IPCViewController::initServer(std::shared_ptr<ReportListener> listener,
+                                   QPointer<IPCViewController> screen, QString bindAddress,
+                                   int port) {
+    listener->close();
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool bound = false;
+    if (fd >= 0) {
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        bound = ::inet_pton(AF_INET, bindAddress.toLatin1().constData(), &addr.sin_addr) == 1 &&
+                ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    if (!bound) {
+        if (fd >= 0) ::close(fd);
+        platform::performOnMainThread(
+            [screen] {
+                if (screen) screen->creatAlertWithMessage(QString::fromUtf8(kAlertBindFailed));
+            },
+            true);
+        return;
+    }
+    listener->server_socket = fd;
+    listener->isClosed = false;
+    ::listen(fd, kReportBacklog);
+    platform::performOnMainThread([screen] {
+        if (screen) screen->startVC();
+    });
+
+    const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    listener->close();
+    if (client < 0) return;
+
+    char buffer[kReportSize];
+    for (;;) {
+        std::memset(buffer, 0, sizeof buffer);
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        const size_t length = strnlen(buffer, size_t(n));
+        bool ascii = true;
+        for (size_t i = 0; i < length && ascii; ++i) ascii = (unsigned char)buffer[i] < 0x80;
+        if (ascii) {
+            platform::performOnMainThread(
+                [screen, text = QString::fromLatin1(buffer, qsizetype(length))] {
+                    if (screen) screen->showVI(text);
+                });
+        }
+        if (buffer[0] == '-') break;
+    }
+    ::close(client);
+}
+
+void IPCViewController::showVI(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
+    const QJsonObject json = doc.object();
+    labelVoltage->setText(
+        QStringLiteral("设备当前电压：%1 V").arg(valueText(json, QStringLiteral("Voltage"))));
+    labelElectricity->setText(
+        QStringLiteral("设备当前电流：%1 A").arg(valueText(json, QStringLiteral("Current"))));
 }
 
 void IPCViewController::stop() {
@@ -354,6 +434,10 @@ void IPCViewController::stopVC() {
 }
 
 void IPCViewController::closeListeningSocket() {
+    listener->close();
+}
+
+void IPCViewController::ReportListener::close() {
     // Whoever flips isClosed closes the descriptor, so it is never closed twice.
     if (isClosed.exchange(true)) return;
     const int fd = server_socket.load();

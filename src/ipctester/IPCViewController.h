@@ -54,10 +54,22 @@ public:
     QByteArray data;
     std::optional<QString> result;
     qint64 intType = 0;
-    std::atomic<int> server_socket{-1};
+    // The listening socket and its flag outlive the screen in a shared block: the detached
+    // report thread may still be waking from accept when the screen is gone.
+    struct ReportListener {
+        std::atomic<int> server_socket{-1};
+        std::atomic<bool> isClosed{true};
+        // Test-and-set: only the side that flips isClosed closes the descriptor.
+        void close();
+    };
+    std::shared_ptr<ReportListener> listener = std::make_shared<ReportListener>();
+    std::atomic<int>& server_socket = listener->server_socket;
     bool isLogin = false;
-    std::atomic<bool> isClosed{true};
+    std::atomic<bool>& isClosed = listener->isClosed;
     bool isStopVC = true;
+
+    // Address the report port is bound to: any of the phone's addresses; tests use loopback.
+    static inline QString reportBindAddress = QStringLiteral("0.0.0.0");
 
     // Actions.
     void loginIPC();
@@ -72,6 +84,7 @@ public:
     void stop();
     void startVC();
     void stopVC();
+    void showVI(const QString& text);
 
     void didBecomeActive();
     void getConnectSSID();
@@ -100,6 +113,8 @@ private:
     void requestStream(qint64 type, const QString& command);
     void play(const QString& url);
     void closeListeningSocket();
+    static void initServer(std::shared_ptr<ReportListener> listener,
+                           QPointer<IPCViewController> screen, QString bindAddress, int port);
 
     QVBoxLayout* m_layout = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
+#include "support/FreePort.h"
 #include "support/TestApp.h"
 
 using namespace platform;
@@ -121,6 +122,11 @@ private slots:
         QVERIFY(port > 0);
         settings().testerHost = "127.0.0.1";
         settings().testerPort = port;
+        // The VI button listens for reports; keep it on loopback, and the device silent there.
+        IPCViewController::reportBindAddress = "127.0.0.1";
+        settings().reportPort = testsupport::freeLoopbackPort();
+        QVERIFY(settings().reportPort > 0);
+        device.setReports(std::nullopt);
     }
     void cleanupTestCase() { device.stop(); }
     void init() {
@@ -205,7 +211,7 @@ private slots:
                                      << "MainStream";
         QTest::newRow("on/vi: no login needed, no alert") << 1 << "vi"
                                                           << ""
-                                                          << "";
+                                                          << "StartVC";
         QTest::newRow("on/stop without login") << 1 << "stop"
                                                << ""
                                                << "StopVC";

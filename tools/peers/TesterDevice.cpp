@@ -117,6 +117,71 @@ void TesterDevice::setReply(const std::string& verb, std::optional<Reply> reply)
         m_scripts.erase(verb);
 }
 
+void TesterDevice::setReportPort(int port) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reportPort = port;
+}
+
+void TesterDevice::setReportHost(const std::string& host) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reportHost = host;
+}
+
+void TesterDevice::setReports(std::optional<std::vector<std::string>> chunks) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reports = std::move(chunks);
+}
+
+std::vector<std::string> TesterDevice::defaultReports() {
+    return {R"({"Voltage":12.1,"Current":0.35})", R"({"Voltage":"12.0","Current":"0.36"})", "-"};
+}
+
+void TesterDevice::sendReports(int commandFd) {
+    std::optional<std::vector<std::string>> chunks;
+    std::string host;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        chunks = m_reports;
+        host = m_reportHost;
+        port = m_reportPort;
+    }
+    if (!chunks) return;
+    sockaddr_in addr{};
+    if (host.empty()) {
+        socklen_t len = sizeof addr;
+        if (::getpeername(commandFd, reinterpret_cast<sockaddr*>(&addr), &len) < 0 ||
+            addr.sin_family != AF_INET)
+            return;
+    } else if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
+        return;
+    }
+    // A stand-in never dials out of the machine.
+    if ((ntohl(addr.sin_addr.s_addr) >> 24) != 127) return;
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        ++m_reportConnections;
+        for (size_t i = 0; i < chunks->size() && !m_stopping; ++i) {
+            // Apart in time, so each report reaches the app in a receive of its own.
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (!sendAll(fd, (*chunks)[i])) break;
+        }
+        if (!chunks->empty() && chunks->back().rfind('-', 0) == 0) {
+            pollfd p{fd, POLLIN, 0};
+            for (int waited = 0; waited < 5000 && !m_stopping; waited += 100) {
+                if (::poll(&p, 1, 100) <= 0) continue;
+                char buf[256];
+                if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+            }
+        }
+    }
+    ::close(fd);
+    ++m_reportsFinished;
+}
+
 void TesterDevice::release() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -258,6 +323,11 @@ void TesterDevice::handle(int fd) {
         for (size_t i = 0; i < reply.pieces.size() && !m_stopping; ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
             if (!sendAll(fd, reply.pieces[i])) break;
+        }
+        if (verbOf(command) == "StartVC" && !m_stopping) {
+            const int commandFd = fd;
+            ::shutdown(fd, SHUT_WR);  // the reply is complete; the app reads its end
+            sendReports(commandFd);
         }
     }
     ::close(fd);

@@ -51,6 +51,20 @@ public:
     // Connections currently open on the device side.
     int openConnections() const { return m_open.load(); }
 
+    // Voltage and current reports: once it has answered "StartVC", the device connects to the
+    // app's report port and sends each chunk in one piece, a short pause between them. The
+    // host is the commanding client's address unless set; only loopback hosts are dialled.
+    // With std::nullopt the device answers "StartVC" but never connects.
+    void setReportPort(int port);
+    void setReportHost(const std::string& host);
+    void setReports(std::optional<std::vector<std::string>> chunks);
+    static std::vector<std::string> defaultReports();
+    // Report connections made so far.
+    int reportConnections() const { return m_reportConnections.load(); }
+    // Report connections finished: after a closing "-" chunk, once the app has closed its end
+    // (or a few seconds have passed); otherwise once the device has closed its own.
+    int reportsFinished() const { return m_reportsFinished.load(); }
+
     // Named scripts for demos: "info-too-short", "info-not-utf8", "info-array", "info-1500",
     // "login-ok-201". False for an unknown name.
     bool applyScript(const std::string& name);
@@ -67,6 +81,7 @@ private:
     static std::string verbOf(const std::string& command);
     Reply replyFor(const std::string& command);
     void log(const std::string& command);
+    void sendReports(int commandFd);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -75,6 +90,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_logging{false};
     std::atomic<int> m_open{0};
+    std::atomic<int> m_reportConnections{0};
+    std::atomic<int> m_reportsFinished{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
@@ -89,6 +106,9 @@ private:
     std::string m_user = "admin";
     std::string m_password = "80697";
     std::string m_streamBase = "http://127.0.0.1:8554";
+    int m_reportPort = 12346;
+    std::string m_reportHost;
+    std::optional<std::vector<std::string>> m_reports = defaultReports();
 };
 
 }  // namespace peers

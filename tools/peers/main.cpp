@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     QCommandLineOption testerPort("tester-port", "Tester device command port.", "port",
                                   qEnvironmentVariable("TALVOR_TESTER_PORT", "12345"));
     parser.addOption(testerPort);
+    QCommandLineOption testerReportPort(
+        "tester-report-port", "App's report port the tester dials back on StartVC (loopback).",
+        "port", qEnvironmentVariable("TALVOR_REPORT_PORT", "12346"));
+    parser.addOption(testerReportPort);
     QCommandLineOption testerScript(
         "tester-script",
         "Scripted tester reply: info-too-short, info-not-utf8, info-array, info-1500, "
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     // The tester device.
     peers::TesterDevice tester;
     tester.setLogging(true);
+    tester.setReportPort(parser.value(testerReportPort).toInt());
     tester.setCredentials(parser.value(cameraUser).toStdString(),
                           parser.value(cameraPassword).toStdString());
     for (const QString& name : parser.values(testerScript)) {

@@ -1,0 +1,220 @@
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "ipctester/IPCViewController.h"
+#include "peers/TesterDevice.h"
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PlaceholderViewController.h"
+#include "platform/ui/Window.h"
+#include "support/FreePort.h"
+#include "support/TestApp.h"
+
+using namespace platform;
+using ipctester::IPCViewController;
+using Chunks = std::vector<std::string>;
+Q_DECLARE_METATYPE(Chunks)
+
+namespace {
+
+const QString kBindFailed = "端口绑定失败，无法获取信息！";
+const QString kBareVoltage = "设备当前电压：";
+const QString kBareCurrent = "设备当前电流：";
+
+QStringList alertMessages() {
+    QStringList out;
+    for (auto* a : AlertController::visibleAlerts()) out << a->message();
+    return out;
+}
+
+struct Screen {
+    Window window;
+    NavigationController* nav = nullptr;
+    IPCViewController* vc = nullptr;
+
+    Screen() {
+        window.makeKeyAndVisible();
+        nav = new NavigationController(new PlaceholderViewController("工具"));
+        window.setRootViewController(nav);
+        vc = new IPCViewController;
+        nav->pushViewController(vc, false);
+        settings().wifiSsid = QString("KVT-IPCTEST-lab");
+        Application::shared()->postDidBecomeActive();
+    }
+    ~Screen() {
+        for (auto* a : AlertController::visibleAlerts()) a->tapAction("确定");
+        QCoreApplication::processEvents();
+    }
+    QStringList labels() const { return {vc->labelVoltage->text(), vc->labelElectricity->text()}; }
+};
+
+std::string padded(const std::string& head, size_t size) {
+    // {"Voltage":12,"Current":1,"Pad":"xxx…"} of exactly `size` bytes.
+    const std::string open = head + ",\"Pad\":\"";
+    return open + std::string(size - open.size() - 2, 'x') + "\"}";
+}
+
+}  // namespace
+
+class TestReportChannel : public QObject {
+    Q_OBJECT
+    peers::TesterDevice device;
+
+    QStringList commands() const {
+        QStringList out;
+        for (const auto& c : device.commands()) out << QString::fromStdString(c);
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        testsupport::isolatePaths();
+        platform::configureApplication();
+        const int port = device.start("127.0.0.1", 0);
+        QVERIFY(port > 0);
+        settings().testerHost = "127.0.0.1";
+        settings().testerPort = port;
+        IPCViewController::reportBindAddress = "127.0.0.1";
+    }
+    void cleanupTestCase() { device.stop(); }
+    void init() {
+        settings().reportPort = testsupport::freeLoopbackPort();
+        QVERIFY(settings().reportPort > 0);
+        device.setReportPort(settings().reportPort);
+        device.setReports(peers::TesterDevice::defaultReports());
+        device.clearCommands();
+    }
+
+    void reportsShowOnTheLabels_data() {
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<QString>("voltage");
+        QTest::addColumn<QString>("current");
+        const std::string good = R"({"Voltage":12.5,"Current":"0.30"})";
+        const std::string other = R"({"Voltage":11,"Current":"0.9"})";
+        QTest::newRow("number and text") << Chunks{good, "-"} << "设备当前电压：12.5 V"
+                                         << "设备当前电流：0.30 A";
+        QTest::newRow("missing current")
+            << Chunks{R"({"Voltage":"12"})", "-"} << "设备当前电压：12 V"
+            << "设备当前电流：(null) A";
+        QTest::newRow("latest wins") << Chunks{good, other, "-"} << "设备当前电压：11 V"
+                                     << "设备当前电流：0.9 A";
+        QTest::newRow("not json keeps the last")
+            << Chunks{good, "Voltage=3", "-"} << "设备当前电压：12.5 V"
+            << "设备当前电流：0.30 A";
+        QTest::newRow("array keeps the last")
+            << Chunks{good, "[1,2]", "-"} << "设备当前电压：12.5 V"
+            << "设备当前电流：0.30 A";
+        QTest::newRow("not ascii keeps the last")
+            << Chunks{good, "{\"Voltage\":\"\xff\xfe\",\"Current\":\"\xc3\xa9\"}", "-"}
+            << "设备当前电压：12.5 V"
+            << "设备当前电流：0.30 A";
+        QTest::newRow("two in one receive keep the last")
+            << Chunks{good, other + other, "-"} << "设备当前电压：12.5 V"
+            << "设备当前电流：0.30 A";
+        QTest::newRow("dash ends whatever follows")
+            << Chunks{good, "-" + other, other} << "设备当前电压：12.5 V"
+            << "设备当前电流：0.30 A";
+        QTest::newRow("closed without a dash") << Chunks{good} << "设备当前电压：12.5 V"
+                                               << "设备当前电流：0.30 A";
+        QTest::newRow("exactly 1024 bytes")
+            << Chunks{padded(R"({"Voltage":24,"Current":2)", 1024), "-"} << "设备当前电压：24 V"
+            << "设备当前电流：2 A";
+        QTest::newRow("beyond 1024 bytes is cut and changes nothing")
+            << Chunks{padded(R"({"Voltage":24,"Current":2)", 1500)} << kBareVoltage << kBareCurrent;
+    }
+
+    void reportsShowOnTheLabels() {
+        QFETCH(Chunks, chunks);
+        QFETCH(QString, voltage);
+        QFETCH(QString, current);
+        device.setReports(chunks);
+        const int finished = device.reportsFinished();
+        Screen s;
+        s.vc->buttonVI->tap();  // no camera login needed
+        QTRY_COMPARE(device.reportsFinished(), finished + 1);
+        QTRY_COMPARE(s.labels(), QStringList({voltage, current}));
+        QCoreApplication::processEvents();
+        QCOMPARE(s.labels(), QStringList({voltage, current}));
+        QCOMPARE(commands(), QStringList{"StartVC"});
+        QVERIFY(alertMessages().isEmpty());
+        QTRY_VERIFY(!s.vc->isStopVC);
+        QVERIFY(s.vc->isClosed);
+
+        // Ended by the tester: the button waits for the acknowledged "StopVC".
+        s.vc->buttonVI->tap();
+        QCoreApplication::processEvents();
+        QCOMPARE(commands(), QStringList{"StartVC"});
+        s.vc->buttonStop->tap();
+        QCOMPARE(s.labels(), QStringList({kBareVoltage, kBareCurrent}));
+        QTRY_VERIFY(s.vc->isStopVC);
+        QCOMPARE(commands(), QStringList({"StartVC", "StopVC"}));
+    }
+
+    // Listening: a second tap does nothing; Stop closes the socket before the tester
+    // connects, and the port can be listened on again.
+    void stopBeforeTheTesterConnects() {
+        device.setReports(std::nullopt);
+        Screen s;
+        s.vc->buttonVI->tap();
+        QTRY_VERIFY(!s.vc->isClosed);
+        QTRY_COMPARE(commands(), QStringList{"StartVC"});
+        s.vc->buttonVI->tap();
+        QTRY_VERIFY(!s.vc->isStopVC);
+        QCOMPARE(commands(), QStringList{"StartVC"});
+        s.vc->buttonStop->tap();
+        QVERIFY(s.vc->isClosed);
+        QTRY_VERIFY(s.vc->isStopVC);
+        QCOMPARE(commands(), QStringList({"StartVC", "StopVC"}));
+
+        device.setReports(Chunks{R"({"Voltage":5,"Current":1})", "-"});
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：5 V", "设备当前电流：1 A"}));
+        QVERIFY(alertMessages().isEmpty());
+    }
+
+    void leavingTheScreenClosesTheListeningSocket() {
+        device.setReports(std::nullopt);
+        Screen s;
+        s.vc->buttonVI->tap();
+        QTRY_VERIFY(!s.vc->isClosed);
+        QTRY_COMPARE(commands(), QStringList{"StartVC"});
+        auto listener = s.vc->listener;
+        s.nav->pushViewController(new PlaceholderViewController("其他"), false);
+        QVERIFY(listener->isClosed);
+        // Nothing listens any more (once the thread is out of accept): the port binds again.
+        QTRY_VERIFY(testsupport::BusyPort(settings().reportPort).fd >= 0);
+    }
+
+    // Reports that arrive after the screen is gone are dropped, and the thread still ends.
+    void reportsOutliveTheScreen() {
+        const std::string report = R"({"Voltage":7,"Current":1})";
+        device.setReports(Chunks{report, report, report, "-"});
+        const int finished = device.reportsFinished();
+        {
+            Screen s;
+            s.vc->buttonVI->tap();
+            QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：7 V", "设备当前电流：1 A"}));
+        }
+        QTRY_COMPARE(device.reportsFinished(), finished + 1);
+        QCoreApplication::processEvents();
+    }
+
+    void portInUse() {
+        testsupport::BusyPort busy(settings().reportPort);
+        QVERIFY(busy.fd >= 0);
+        const int connections = device.reportConnections();
+        Screen s;
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(alertMessages(), QStringList{kBindFailed});
+        QVERIFY(s.vc->isClosed);
+        QCoreApplication::processEvents();
+        QCOMPARE(commands(), QStringList{});
+        QVERIFY(device.reportConnections() == connections);
+    }
+};
+
+QTEST_MAIN(TestReportChannel)
+#include "tst_reportchannel.moc"
