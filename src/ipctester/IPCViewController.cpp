@@ -11,12 +11,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "ipctester/TesterProtocol.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Wifi.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
@@ -191,7 +194,8 @@ void IPCViewController::viewDidLoad() {
     isClosed = true;
     isStopVC = true;
 
-    // The player joins here with stream playback.
+    mediaplayer = std::make_shared<platform::MediaPlayer>();
+    mediaplayer->setDrawable(viewPlay);
 
     connect(buttonSearch, &Button::touchUpInside, this, &IPCViewController::loginIPC);
     connect(buttonSubstream, &Button::touchUpInside, this, &IPCViewController::playSubStream);
@@ -333,7 +337,7 @@ void IPCViewController::playMainStream() {
 void IPCViewController::requestStream(qint64 type, const QString& command) {
     if (!isOnTesterNetwork()) return creatAlertWithMessage(QString::fromUtf8(kAlertJoinTester));
     if (!isLogin) return creatAlertWithMessage(QString::fromUtf8(kAlertLoginFirst));
-    // Stopping what plays comes with the player.
+    if (mediaplayer->isPlaying()) mediaplayer->stop();
     aiv->show();
     aiv->startAnimating();
     sendTyped(type, command);
@@ -419,7 +423,7 @@ void IPCViewController::stop() {
     aiv->stopAnimating();
     aiv->hide();
     if (!isOnTesterNetwork()) return;
-    // Stopping the player comes with stream playback.
+    if (mediaplayer->isPlaying()) mediaplayer->stop();
     closeListeningSocket();
     stopVC();
     initData();
@@ -447,7 +451,18 @@ void IPCViewController::ReportListener::close() {
 }
 
 void IPCViewController::play(const QString& url) {
-    Q_UNUSED(url);  // playback arrives with the player
+    // The thread holds the player, not the screen: it never touches the views.
+    platform::detachNewThread([player = mediaplayer, url, delay = playDelayMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const QList<QPair<QString, QString>> options = {
+            {QStringLiteral("network-caching"), QString::fromLatin1(kNetworkCaching)}};
+        auto media = platform::Media::mediaWithURL(url);
+        if (!media) return;
+        media->parse();
+        media->addOptions(options);
+        player->setMedia(media);
+        player->play();
+    });
 }
 
 // ---- Command channel

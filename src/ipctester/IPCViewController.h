@@ -13,6 +13,7 @@
 class QVBoxLayout;
 
 namespace platform {
+class MediaPlayer;
 class Label;
 class Button;
 class ActivityIndicator;
@@ -67,6 +68,13 @@ public:
     bool isLogin = false;
     std::atomic<bool>& isClosed = listener->isClosed;
     bool isStopVC = true;
+
+    // The one player of both streams, drawing into viewPlay; shared with the playback threads.
+    std::shared_ptr<platform::MediaPlayer> mediaplayer;
+    // The wait between the stream reply and the start of playback; tests shorten it.
+    static inline int playDelayMs = 2000;
+    // Media options of every playback: libVLC's network buffering in milliseconds.
+    static constexpr const char* kNetworkCaching = "800";
 
     // Address the report port is bound to: any of the phone's addresses; tests use loopback.
     static inline QString reportBindAddress = QStringLiteral("0.0.0.0");

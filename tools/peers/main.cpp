@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "peers/AccountService.h"
+#include "peers/CameraStream.h"
 #include "peers/Forum.h"
 #include "peers/HttpStandIn.h"
 #include "peers/SpeedTestDirectory.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
                                       "Camera login the tester accepts: password.", "password",
                                       qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
     parser.addOption(cameraPassword);
+    QCommandLineOption cameraPort("camera-port",
+                                  "Camera stream port (MJPEG over HTTP; a free one if taken).",
+                                  "port", "8554");
+    parser.addOption(cameraPort);
     // Port 80 keeps the server's url free of a port, so that its host can be pinged.
     QCommandLineOption speedtestAddress("speedtest-address",
                                         "Address of the speed-test server (loopback).", "address",
@@ -77,6 +82,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The camera stream the tester's stream replies point at.
+    peers::CameraStream camera;
+    if (camera.start(address, parser.value(cameraPort).toInt()) < 0 &&
+        camera.start(address, 0) < 0) {
+        std::fprintf(stderr, "talvor-peers: the camera stream cannot listen on %s\n",
+                     address.c_str());
+        return 1;
+    }
+    tester.setStreamUrlBase(camera.baseUrl());
+    std::printf("talvor-peers: camera stream on %s/sub and /main\n", camera.baseUrl().c_str());
     if (tester.start(address, parser.value(testerPort).toInt()) < 0) {
         std::fprintf(stderr, "talvor-peers: tester device cannot listen on port %s\n",
                      qPrintable(parser.value(testerPort)));

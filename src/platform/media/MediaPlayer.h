@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+struct libvlc_media_t;
+
+namespace platform {
+
+// A media for a network address: options are added before it is handed to a player.
+class Media {
+public:
+    static std::shared_ptr<Media> mediaWithURL(const QString& url);
+    ~Media();
+    Media(const Media&) = delete;
+    Media& operator=(const Media&) = delete;
+
+    // Starts the analysis and returns at once; nothing waits for its outcome.
+    void parse();
+    // Each pair becomes one option, name and value joined by "=".
+    void addOptions(const QList<QPair<QString, QString>>& options);
+    QStringList options() const { return m_options; }
+    QString url() const { return m_url; }
+
+    libvlc_media_t* handle() const { return m_media; }
+
+private:
+    Media() = default;
+    libvlc_media_t* m_media = nullptr;
+    QString m_url;
+    QStringList m_options;
+};
+
+// A libVLC player that decodes into memory and paints its pictures into a view, so it also
+// plays offscreen. Safe to call from any thread; stop() returns at once and stops on a
+// thread of its own.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaPlayer(QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    void setDrawable(QWidget* view);
+    void setMedia(std::shared_ptr<Media> media);
+    std::shared_ptr<Media> media() const;
+    void play();
+    void stop();
+    bool isPlaying() const;
+    // Pictures shown since the player was made.
+    quint64 frameCount() const;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> m_core;
+};
+
+}  // namespace platform
