@@ -3,9 +3,11 @@
 
 #include "app/MainStoryboard.h"
 #include "ipctester/IPCViewController.h"
+#include "peers/CameraStream.h"
 #include "peers/TesterDevice.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Wifi.h"
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
@@ -97,6 +99,7 @@ struct Screen {
 class TestIPCViewController : public QObject {
     Q_OBJECT
     peers::TesterDevice device;
+    peers::CameraStream camera;
 
     QStringList commands() const {
         QStringList out;
@@ -127,10 +130,17 @@ private slots:
         settings().reportPort = testsupport::freeLoopbackPort();
         QVERIFY(settings().reportPort > 0);
         device.setReports(std::nullopt);
+        // Stream replies point at the camera stand-in; playback starts soon after them.
+        QVERIFY(camera.start("127.0.0.1", 0) > 0);
+        device.setStreamUrlBase(camera.baseUrl());
+        IPCViewController::playDelayMs = 100;
     }
-    void cleanupTestCase() { device.stop(); }
+    void cleanupTestCase() {
+        device.stop();
+        camera.stop();
+    }
     void init() {
-        for (const char* verb : {"login", "Info", "Left", "StartVC", "StopVC"})
+        for (const char* verb : {"login", "Info", "Left", "StartVC", "StopVC", "MainStream"})
             device.setReply(verb, {});
         device.setCredentials("admin", "80697");
         device.clearCommands();
@@ -449,6 +459,62 @@ private slots:
         QTRY_VERIFY(s.vc->isStopVC);
         QCOMPARE(commands(), Commands({"StartVC", "StopVC", "StopVC"}));
         QVERIFY(alertMessages().isEmpty());
+    }
+
+    void streamPlaysInViewPlayUntilTheNextRequestOrStop() {
+        Screen s;
+        QVERIFY(logIn(s));
+        auto& player = *s.vc->mediaplayer;
+        s.vc->buttonSubstream->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 8000);
+        QVERIFY(player.isPlaying());
+        QCOMPARE(player.media()->url(), QString::fromStdString(camera.baseUrl() + "/sub"));
+        QCOMPARE(player.media()->options(), QStringList{"network-caching=800"});
+
+        // The next request stops the old stream before the tester answers.
+        const std::string mainUrl = camera.baseUrl() + "/main";
+        device.setReply("MainStream",
+                        peers::TesterDevice::Reply{
+                            {peers::TesterDevice::streamEnvelope(
+                                R"({"Resolution":"1920x1080","Url":")" + mainUrl + R"("})")},
+                            true});
+        s.vc->buttonMainstream->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        device.release();
+        QTRY_COMPARE(s.vc->labelStream->text(), QString("码流：主码流"));
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 5000);
+        QCOMPARE(player.media()->url(), QString::fromStdString(mainUrl));
+        const quint64 before = player.frameCount();
+        QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > before + 2, 8000);
+        QVERIFY(s.settle());
+
+        s.vc->buttonStop->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        QVERIFY(s.settle());
+    }
+
+    void streamRequestRefusedLeavesThePlayerPlaying() {
+        Screen s;
+        QVERIFY(logIn(s));
+        auto& player = *s.vc->mediaplayer;
+        s.vc->buttonSubstream->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 0, 8000);
+        QVERIFY(s.settle());
+        s.vc->buttonStop->tap();  // the spinner goes; the player is stopped too
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        QVERIFY(s.settle());
+        s.vc->buttonSubstream->tap();
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 5000);
+        QVERIFY(s.settle());
+        s.vc->aiv->stopAnimating();
+        s.vc->aiv->hide();
+        becomeActiveOn(QString("HomeNet"));
+        s.vc->buttonMainstream->tap();
+        QCOMPARE(alertMessages(), QStringList{kJoin});
+        QVERIFY(s.vc->aiv->isHidden());
+        QTest::qWait(200);
+        QVERIFY(player.isPlaying());
+        dismissAlerts();
     }
 
     void streamReplyFillsTheStreamLabels_data() {
