@@ -29,11 +29,7 @@ const QString kJoinToLogin = "请先打开系统WiFi设置界面，然后连接�
 const QString kJoin = "请先打开系统WiFi设置界面，然后连接到测试仪！";
 const QString kLoginFirst = "请先登录IPC！";
 
-QStringList alertMessages() {
-    QStringList out;
-    for (auto* a : AlertController::visibleAlerts()) out << a->message();
-    return out;
-}
+using testsupport::alertMessages;
 
 void dismissAlerts() {
     for (auto* a : AlertController::visibleAlerts()) a->tapAction("确定");

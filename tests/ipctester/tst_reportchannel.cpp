@@ -24,11 +24,7 @@ const QString kBindFailed = "端口绑定失败，无法获取信息！";
 const QString kBareVoltage = "设备当前电压：";
 const QString kBareCurrent = "设备当前电流：";
 
-QStringList alertMessages() {
-    QStringList out;
-    for (auto* a : AlertController::visibleAlerts()) out << a->message();
-    return out;
-}
+using testsupport::alertMessages;
 
 struct Screen {
     Window window;

@@ -3,6 +3,7 @@
 // Shared set-up for tests: isolated paths, the app's fonts and a phone-sized window.
 #include <QStandardPaths>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Window.h"
 
@@ -10,5 +11,12 @@ namespace testsupport {
 
 // Test mode for every standard path, so no test touches a user's files.
 inline void isolatePaths() { QStandardPaths::setTestModeEnabled(true); }
+
+// The messages of the one-button alerts on screen now, oldest first.
+inline QStringList alertMessages() {
+    QStringList out;
+    for (auto* a : platform::AlertController::visibleAlerts()) out << a->message();
+    return out;
+}
 
 }  // namespace testsupport
