@@ -10,6 +10,9 @@ void registerScenes(platform::Storyboard& board) {
     board.registerScene("Login", [] { return new LoginViewController; });
     board.registerScene(
         "Register", [] { return new platform::PlaceholderViewController(QStringLiteral("注册")); });
+    board.registerScene("PersonalCenter", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("个人中心"));
+    });
 }
 
 }  // namespace account
