@@ -1,6 +1,8 @@
 #include "account/AccountScenes.h"
 
+#include "account/InfoViewController.h"
 #include "account/LoginViewController.h"
+#include "account/RegisterViewController.h"
 #include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -8,8 +10,8 @@ namespace account {
 
 void registerScenes(platform::Storyboard& board) {
     board.registerScene("Login", [] { return new LoginViewController; });
-    board.registerScene(
-        "Register", [] { return new platform::PlaceholderViewController(QStringLiteral("注册")); });
+    board.registerScene("Register", [] { return new RegisterViewController; });
+    board.registerScene("InfoView", [] { return new InfoViewController; });
     board.registerScene("PersonalCenter", [] {
         return new platform::PlaceholderViewController(QStringLiteral("个人中心"));
     });

@@ -20,6 +20,16 @@ QString username() {
     return UserDefaults::standard().stringForKey(QString::fromLatin1(kUsername));
 }
 
+QString phoneNumber() {
+    return UserDefaults::standard().stringForKey(QString::fromLatin1(kPhoneNumber));
+}
+
+void storePhoneNumber(const QString& phoneNumber) {
+    auto& d = UserDefaults::standard();
+    d.setObject(QString::fromLatin1(kPhoneNumber), phoneNumber);
+    d.synchronize();
+}
+
 std::optional<QString> password() {
     return platform::Keychain::password(QString::fromLatin1(kPasswordItem));
 }

@@ -17,6 +17,9 @@ inline constexpr const char* kPasswordItem = "password";
 bool isLogged();
 QString uid();                      // null when missing
 QString username();                 // null when missing
+QString phoneNumber();              // null when missing
+// The number the registration verified, for the profile request; flushed at once.
+void storePhoneNumber(const QString& phoneNumber);
 std::optional<QString> password();  // nothing when missing or no store answers
 
 // A login the account service accepted: "logged", "uid" and "username" (removed when

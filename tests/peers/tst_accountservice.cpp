@@ -39,15 +39,28 @@ private slots:
         QCOMPARE(call(account::kGetCodePattern, {QString("123")}), QString("400002"));
         QCOMPARE(call(account::kGetCodePattern, {QString(peers::AccountService::kDemoMobile)}),
                  QString("400000"));
-        QCOMPARE(call(account::kIdentifyPattern, {mobile, QString("000000")}), QString("400005"));
+        QCOMPARE(call(account::kIdentifyPattern, {mobile, QString("000000")}), QString("400004"));
+        QCOMPARE(call(account::kIdentifyPattern,
+                      {QString(peers::AccountService::kDemoMobile), QString("000000")}),
+                 QString("400000"));
+        // A code is good for the number it was sent to only.
+        const QString other = "13987654321";
+        QCOMPARE(call(account::kGetCodePattern, {other}), QString("400001"));
+        const QString otherCode = codeFromConsole(p);
         QCOMPARE(call(account::kGetCodePattern, {mobile}), QString("400001"));
         const QString code = codeFromConsole(p);
         QCOMPARE(code.size(), 6);
+        QVERIFY(p.console.back().find(mobile.toStdString()) != std::string::npos);
         QCOMPARE(code.toStdString(), p.accounts.smsCodeFor(mobile.toStdString()).value_or(""));
+        if (otherCode != code)
+            QCOMPARE(call(account::kIdentifyPattern, {mobile, otherCode}), QString("400005"));
         const QString wrong = code == "111111" ? "222222" : "111111";
-        QCOMPARE(call(account::kIdentifyPattern, {mobile, wrong}), QString("400004"));
+        if (wrong != otherCode)
+            QCOMPARE(call(account::kIdentifyPattern, {mobile, wrong}), QString("400004"));
         QCOMPARE(call(account::kIdentifyPattern, {mobile, code}), QString("400003"));
+        QVERIFY(!p.accounts.smsCodeFor(mobile.toStdString()));
         // Verified, no profile yet.
+        QCOMPARE(call(account::kIdentifyPattern, {mobile, code}), QString("400013"));
         QCOMPARE(call(account::kGetCodePattern, {mobile}), QString("400013"));
         QCOMPARE(call(account::kLoginPattern, {mobile, QString("x")}), QString("400013"));
         QCOMPARE(call(account::kInfoPattern, {mobile, QString("demo"), QString("secret1")}),
@@ -56,6 +69,8 @@ private slots:
         const QString info = call(account::kInfoPattern, {mobile, name, QString("secret 1")});
         QVERIFY2(info.startsWith("400006\n"), qPrintable(info));
         const QString uid = info.mid(7);
+        QCOMPARE(call(account::kIdentifyPattern, {mobile, code}), QString("400000"));
+        QCOMPARE(call(account::kGetCodePattern, {mobile}), QString("400000"));
         QCOMPARE(call(account::kLoginPattern, {name, QString("secret 1")}),
                  "400008\n" + uid + "\n\\u674e\\u56db&=");
         QCOMPARE(call(account::kLoginPattern, {name, QString("secret 2")}), QString("400009"));

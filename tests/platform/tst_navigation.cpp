@@ -94,6 +94,9 @@ private slots:
         QVERIFY(!nav->performInteractivePop());
         QCOMPARE(nav->viewControllers().size(), 2);
         nav->setInteractivePopGestureEnabled(true);
+        nav->topViewController()->navigationItem()->setHidesBackButton(true);
+        QVERIFY(!nav->performInteractivePop());
+        nav->topViewController()->navigationItem()->setHidesBackButton(false);
         QVERIFY(nav->performInteractivePop());
         QCOMPARE(nav->viewControllers().size(), 1);
     }

@@ -157,13 +157,20 @@ std::string AccountService::answer(const std::string& action, const ReceivedRequ
     }
     if (action == "identify") {
         const std::string mobile = r.param("mobile");
+        const std::string code = r.param("code");
         if (hasMobile(mobile)) return "400000";
+        if (isVerified(mobile)) return "400013";
         auto it = m_codes.find(mobile);
-        if (it == m_codes.end()) return isVerified(mobile) ? "400013" : "400005";
-        if (it->second != r.param("code")) return "400004";
-        m_codes.erase(it);
-        if (!isVerified(mobile)) m_verified.push_back(mobile);
-        return "400003";
+        if (it != m_codes.end() && !code.empty() && it->second == code) {
+            m_codes.erase(it);
+            m_verified.push_back(mobile);
+            return "400003";
+        }
+        // A code is valid for the number it was sent to only.
+        const bool otherNumbers = std::any_of(m_codes.begin(), m_codes.end(), [&](const auto& c) {
+            return c.first != mobile && c.second == code;
+        });
+        return otherNumbers ? "400005" : "400004";
     }
     if (action == "info") {
         const std::string mobile = r.param("mobile");
@@ -243,6 +250,12 @@ std::optional<std::string> AccountService::smsCodeFor(const std::string& mobile)
     auto it = m_codes.find(mobile);
     if (it == m_codes.end()) return std::nullopt;
     return it->second;
+}
+
+void AccountService::addVerifiedMobile(const std::string& mobile) {
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_verified.begin(), m_verified.end(), mobile) == m_verified.end())
+        m_verified.push_back(mobile);
 }
 
 std::vector<ReceivedRequest> AccountService::requests() const {

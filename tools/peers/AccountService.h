@@ -59,7 +59,10 @@ public:
     bool checkLogin(const std::string& username, const std::string& password) const;
     std::optional<int> uidOf(const std::string& username) const;
     std::optional<std::string> passwordOf(const std::string& username) const;
+    // The code last sent to `mobile`, while it is still valid (until that number is verified).
     std::optional<std::string> smsCodeFor(const std::string& mobile) const;
+    // A number verified earlier whose profile was never completed.
+    void addVerifiedMobile(const std::string& mobile);
 
     std::vector<ReceivedRequest> requests() const;
     int requestCount(const std::string& action) const;

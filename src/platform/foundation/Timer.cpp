@@ -32,7 +32,9 @@ void Timer::tick() {
         if (!m_valid) return;
         if (!m_repeats) m_valid = false;
         auto fire = m_fire;  // the callback may invalidate or delete this timer
+        QPointer<Timer> self(this);
         fire();
+        if (self) emit self->fired();
     });
 }
 

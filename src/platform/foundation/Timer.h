@@ -22,6 +22,10 @@ public:
     bool isValid() const { return m_valid; }
     double interval() const { return m_interval; }
 
+signals:
+    // After each delivered tick's callback, unless the callback deleted the timer.
+    void fired();
+
 private:
     void tick();
     QTimer m_timer;

@@ -258,6 +258,8 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
 
 bool NavigationController::performInteractivePop() {
     if (!m_popGestureEnabled || viewControllers().size() < 2) return false;
+    // A screen that hides its back button offers no way back by swiping either.
+    if (topViewController()->navigationItem()->hidesBackButton()) return false;
     return popViewControllerAnimated(true) != nullptr;
 }
 

@@ -1,0 +1,210 @@
+#include "account/InfoViewController.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <algorithm>
+
+#include "account/LoginStore.h"
+#include "app/UIToast.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace account {
+
+namespace {
+
+constexpr float kToastSeconds = 2.0f;
+
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
+    auto* f = new platform::TextField(parent);
+    f->setPlaceholderText(placeholder);
+    f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
+    f->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
+                       " background: white; font-size: 16px; }"));
+    return f;
+}
+
+// Every character (not UTF-16 unit) of the text is a decimal digit, Unicode category Nd.
+bool isAllDecimalDigits(const QString& text) {
+    const QList<uint> chars = text.toUcs4();
+    return std::all_of(chars.begin(), chars.end(), [](uint c) {
+        return QChar::category(char32_t(c)) == QChar::Number_DecimalDigit;
+    });
+}
+
+// The toast of the first check the entries fail, in the service's order; null when they pass.
+QString failedCheck(const QString& username, const QString& password,
+                    const QString& passwordAgain) {
+    const QString blank = QStringLiteral("输入信息不能为空且不能包含空格！");
+    if (username.isEmpty() || username.contains(u' ') || password.contains(u' ')) return blank;
+    // The service's own wording, "汉子", is what its users have always seen.
+    const QString badName =
+        QStringLiteral("用户名不合法（至少包含两个汉子或四个字母，且不能为11位纯数字）！");
+    const int bytes = lengthOfBytes(username);
+    if (bytes == 11 && isAllDecimalDigits(username)) return badName;
+    if (bytes < 4) return badName;
+    if (password.size() < 6) return QStringLiteral("密码长度至少为6位！");
+    if (password != passwordAgain) return QStringLiteral("两次密码不一致！");
+    return {};
+}
+
+}  // namespace
+
+InfoViewController::InfoViewController() = default;
+
+InfoViewController::~InfoViewController() {
+    delete webViewLogin.data();
+}
+
+void InfoViewController::loadView() {
+    auto* v = new QWidget;
+    v->setAutoFillBackground(true);
+    QPalette p = v->palette();
+    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
+    v->setPalette(p);
+    setView(v);
+    const int w = platform::Window::kWidth;
+
+    userNameField = makeField(v, QStringLiteral("用户名"), 100);
+    userNameField->setObjectName(QStringLiteral("userNameField"));
+    passwordField = makeField(v, QStringLiteral("密码"), 152);
+    passwordField->setObjectName(QStringLiteral("passwordField"));
+    passwordField->setSecureTextEntry(true);
+    passwordAgainField = makeField(v, QStringLiteral("确认密码"), 204);
+    passwordAgainField->setObjectName(QStringLiteral("passwordAgainField"));
+    passwordAgainField->setSecureTextEntry(true);
+
+    m_completeButton = new platform::Button(QStringLiteral("完成"), v);
+    m_completeButton->setObjectName(QStringLiteral("completeButton"));
+    m_completeButton->setBackgroundColor(platform::colors::blue());
+    m_completeButton->setTitleColor(platform::colors::white());
+    m_completeButton->setCornerRadius(6);
+    m_completeButton->setFontSize(18);
+    m_completeButton->setGeometry(30, 272, w - 60, 44);
+
+    aiv = new platform::ActivityIndicator(v);
+    aiv->setObjectName(QStringLiteral("aiv"));
+    aiv->setGeometry((w - 37) / 2, 340, 37, 37);
+
+    connect(m_completeButton, &platform::Button::touchUpInside, this,
+            &InfoViewController::infoComplete);
+    for (platform::TextField* f :
+         {userNameField.data(), passwordField.data(), passwordAgainField.data()})
+        connect(f, &platform::TextField::didEndOnExit, this,
+                [this, f] { textFieldDoneEditing(f); });
+    v->installEventFilter(this);  // a tap beside the fields hides the keyboard
+}
+
+void InfoViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    navigationItem()->setTitle(QStringLiteral("完善信息"));
+    navigationItem()->setHidesBackButton(true);
+    m_toast = new app::UIToast(this);
+    aiv->hide();
+}
+
+bool InfoViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
+    return ViewController::eventFilter(watched, event);
+}
+
+void InfoViewController::textFieldDoneEditing(platform::TextField* sender) {
+    if (sender) sender->resignFirstResponder();
+}
+
+void InfoViewController::hideKeybord() {
+    userNameField->resignFirstResponder();
+    passwordField->resignFirstResponder();
+    passwordAgainField->resignFirstResponder();
+}
+
+void InfoViewController::infoComplete() {
+    hideKeybord();
+    m_username = userNameField->text();
+    m_password = passwordField->text();
+    m_passwordAgain = passwordAgainField->text();
+    const QString failed = failedCheck(m_username, m_password, m_passwordAgain);
+    if (!failed.isNull()) {
+        m_toast->showToast(failed, kToastSeconds);
+        return;
+    }
+    aiv->show();
+    aiv->startAnimating();
+    // Reached only through a verified number; should none be stored, it goes as "(null)".
+    const QString mobile = store::phoneNumber();
+    send(kInfoPattern,
+         {mobile.isNull() ? std::nullopt : std::optional<QString>(mobile), m_username, m_password});
+}
+
+void InfoViewController::send(const char* pattern, const QList<std::optional<QString>>& values) {
+    m_urlStr = accountUrlString(pattern, values);
+    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
+    m_request = postRequest(m_url);
+    m_session = &platform::UrlSession::shared();
+    // A task still running is left to finish; its reply is handled when it comes.
+    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
+        m_result = reply.text;
+        m_resultArray = reply.lines;
+        showToast();
+        ++m_repliesHandled;
+    });
+}
+
+void InfoViewController::stopSpinner() {
+    aiv->hide();
+    aiv->stopAnimating();
+}
+
+void InfoViewController::showToast() {
+    // A body that is no UTF-8 has no lines and matches nothing.
+    if (m_resultArray.isEmpty()) return;
+    m_result = m_resultArray.first();
+    const QString& code = m_result;
+    if (code == QLatin1String("400006")) {
+        // Without a uid the reply is of no use; tell the user as for a failed connection
+        // rather than store a login without one.
+        if (m_resultArray.size() < 2) {
+            m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
+            stopSpinner();
+            return;
+        }
+        m_toast->showToast(QStringLiteral("完善信息成功,正在拼命加载！"), kToastSeconds);
+        store::storeLogin(m_resultArray.at(1), m_username, m_password);
+        loginToForum();
+    } else if (code == QLatin1String("400007")) {
+        m_toast->showToast(QStringLiteral("完善信息失败！"), kToastSeconds);
+        stopSpinner();
+    } else if (code == QLatin1String("400014")) {
+        m_toast->showToast(QStringLiteral("用户名已被使用！"), kToastSeconds);
+        stopSpinner();
+    } else if (code == QLatin1String(kTransportFailureCode)) {
+        m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
+        stopSpinner();
+    }
+}
+
+void InfoViewController::loginToForum() {
+    if (!webViewLogin) {
+        // Only receives the forum's login cookie; it never shows. Kept out of the window,
+        // whose composition a web page in it would switch over, with a black frame.
+        webViewLogin = new platform::WebView;
+        webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
+        webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
+        webViewLogin->setDelegate(this);
+    }
+    loadForumLogin(webViewLogin, m_username, m_password);
+}
+
+void InfoViewController::webViewDidStartLoad(platform::WebView*) {}
+
+void InfoViewController::webViewDidFinishLoad(platform::WebView*) {
+    // Once led on, a later forum login (from a second press) opens no second main interface.
+    auto* nav = navigationController();
+    if (nav && nav->topViewController() != this) return;
+    stopSpinner();
+    performSegue(QStringLiteral("MainView"), this);
+}
+
+}  // namespace account

@@ -1,0 +1,240 @@
+#include "account/RegisterViewController.h"
+
+#include <QEvent>
+#include <QPalette>
+
+#include "account/LoginStore.h"
+#include "app/UIToast.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace account {
+
+namespace {
+
+constexpr float kToastSeconds = 2.0f;
+constexpr int kPhoneNumberLength = 11;
+constexpr int kCodeLength = 6;
+const char* const kGetCodeTitle = "获取验证码";
+
+double gCountDownInterval = 1.0;
+
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width) {
+    auto* f = new platform::TextField(parent);
+    f->setPlaceholderText(placeholder);
+    f->setGeometry(30, y, width, 40);
+    f->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
+                       " background: white; font-size: 16px; }"));
+    return f;
+}
+
+}  // namespace
+
+double RegisterViewController::countDownInterval() {
+    return gCountDownInterval;
+}
+
+void RegisterViewController::setCountDownInterval(double seconds) {
+    gCountDownInterval = seconds;
+}
+
+RegisterViewController::RegisterViewController() = default;
+
+RegisterViewController::~RegisterViewController() = default;
+
+void RegisterViewController::loadView() {
+    auto* v = new QWidget;
+    v->setAutoFillBackground(true);
+    QPalette p = v->palette();
+    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
+    v->setPalette(p);
+    setView(v);
+    const int w = platform::Window::kWidth;
+    constexpr int kCodeButtonWidth = 120;
+
+    phoneNumberField = makeField(v, QStringLiteral("手机号码"), 100, w - 60);
+    phoneNumberField->setObjectName(QStringLiteral("phoneNumberField"));
+    phoneNumberField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    identfyField = makeField(v, QStringLiteral("验证码"), 152, w - 60 - kCodeButtonWidth - 10);
+    identfyField->setObjectName(QStringLiteral("identfyField"));
+    identfyField->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    getIdentfyCodeButton = new platform::Button(QString::fromUtf8(kGetCodeTitle), v);
+    getIdentfyCodeButton->setObjectName(QStringLiteral("getIdentfyCodeButton"));
+    getIdentfyCodeButton->setBackgroundColor(platform::colors::rgb(0.9, 0.9, 0.9));
+    getIdentfyCodeButton->setTitleColor(platform::colors::blue());
+    getIdentfyCodeButton->setCornerRadius(5);
+    getIdentfyCodeButton->setFontSize(14);
+    getIdentfyCodeButton->setGeometry(w - 30 - kCodeButtonWidth, 152, kCodeButtonWidth, 40);
+
+    sureButton = new platform::Button(QStringLiteral("确定"), v);
+    sureButton->setObjectName(QStringLiteral("sureButton"));
+    sureButton->setBackgroundColor(platform::colors::blue());
+    sureButton->setTitleColor(platform::colors::white());
+    sureButton->setCornerRadius(6);
+    sureButton->setFontSize(18);
+    sureButton->setGeometry(30, 220, w - 60, 44);
+
+    connect(getIdentfyCodeButton, &platform::Button::touchUpInside, this,
+            &RegisterViewController::getIdentfyCode);
+    connect(sureButton, &platform::Button::touchUpInside, this,
+            &RegisterViewController::showInfoView);
+    for (platform::TextField* f : {phoneNumberField.data(), identfyField.data()})
+        connect(f, &platform::TextField::didEndOnExit, this,
+                [this, f] { textFieldDoneEditing(f); });
+    v->installEventFilter(this);  // a tap beside the fields hides the keyboard
+}
+
+void RegisterViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    navigationItem()->setTitle(QStringLiteral("注册"));
+    m_toast = new app::UIToast(this);
+}
+
+bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
+    return ViewController::eventFilter(watched, event);
+}
+
+bool RegisterViewController::event(QEvent* event) {
+    // A running countdown or a request in flight keeps the screen alive after it was left;
+    // it goes once both have ended.
+    if (event->type() == QEvent::DeferredDelete && isBusy()) {
+        m_deleteWhenIdle = true;
+        return true;
+    }
+    return ViewController::event(event);
+}
+
+void RegisterViewController::deleteIfLeft() {
+    if (m_deleteWhenIdle && !isBusy()) deleteLater();
+}
+
+void RegisterViewController::textFieldDoneEditing(platform::TextField* sender) {
+    if (sender) sender->resignFirstResponder();
+}
+
+void RegisterViewController::hideKeybord() {
+    if (phoneNumberField) phoneNumberField->resignFirstResponder();
+    if (identfyField) identfyField->resignFirstResponder();
+}
+
+void RegisterViewController::getIdentfyCode() {
+    hideKeybord();
+    m_phoneNumber = phoneNumberField->text();
+    if (m_phoneNumber.size() != kPhoneNumberLength) {
+        m_toast->showToast(QStringLiteral("请输入正确的手机号码！"), kToastSeconds);
+        return;
+    }
+    getIdentfyCodeButton->setUserInteractionEnabled(false);
+    send(kGetCodePattern, {m_phoneNumber});
+}
+
+void RegisterViewController::showInfoView() {
+    hideKeybord();
+    m_identfyCode = identfyField->text();
+    m_phoneNumber = phoneNumberField->text();
+    if (m_phoneNumber.size() != kPhoneNumberLength) {
+        m_toast->showToast(QStringLiteral("请输入正确的手机号！"), kToastSeconds);
+        return;
+    }
+    if (m_identfyCode.size() != kCodeLength) {
+        m_toast->showToast(QStringLiteral("请输入正确的验证码！"), kToastSeconds);
+        return;
+    }
+    getIdentfyCodeButton->setUserInteractionEnabled(false);
+    send(kIdentifyPattern, {m_phoneNumber, m_identfyCode});
+}
+
+void RegisterViewController::send(const char* pattern,
+                                  const QList<std::optional<QString>>& values) {
+    m_urlStr = accountUrlString(pattern, values);
+    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
+    m_request = postRequest(m_url);
+    m_session = &platform::UrlSession::shared();
+    ++m_requestsInFlight;
+    // A task still running is left to finish; its reply is handled when it comes.
+    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
+        --m_requestsInFlight;
+        m_result = reply.text;
+        m_resultArray = reply.lines;
+        showToast();
+        ++m_repliesHandled;
+        deleteIfLeft();
+    });
+}
+
+void RegisterViewController::storePhoneNumberAndLeadOn() {
+    store::storePhoneNumber(m_phoneNumber);
+    // Only from the top of the stack: a second verification's reply, or one that comes
+    // after the user went back, opens no further profile screen.
+    auto* nav = navigationController();
+    if (!nav || nav->topViewController() != this) return;
+    performSegue(QStringLiteral("InfoView"), this);
+}
+
+void RegisterViewController::showToast() {
+    // A body that is no UTF-8 has no lines and matches nothing.
+    if (m_resultArray.isEmpty()) return;
+    m_result = m_resultArray.first();
+    const QString& code = m_result;
+    if (code == QLatin1String("400003")) {
+        m_toast->showToast(QStringLiteral("验证成功！"), kToastSeconds);
+        storePhoneNumberAndLeadOn();
+    } else if (code == QLatin1String("400000")) {
+        m_toast->showToast(QStringLiteral("该手机号已注册！"), kToastSeconds);
+        if (getIdentfyCodeButton) getIdentfyCodeButton->setUserInteractionEnabled(true);
+    } else if (code == QLatin1String("400001")) {
+        m_toast->showToast(QStringLiteral("验证码已发送至您的手机，请注意查收！"), kToastSeconds);
+        startCountDown(60);
+    } else if (code == QLatin1String("400002")) {
+        m_toast->showToast(QStringLiteral("获取验证码失败，请稍候重试！"), kToastSeconds);
+        startCountDown(10);
+    } else if (code == QLatin1String("400013")) {
+        // The service's own wording, "手机好", is what its users have always seen.
+        m_toast->showToast(QStringLiteral("该手机好已验证，需要完善信息！"), kToastSeconds);
+        storePhoneNumberAndLeadOn();
+    } else if (code == QLatin1String(kTransportFailureCode)) {
+        m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
+    } else if (code == QLatin1String("400004")) {
+        m_toast->showToast(QStringLiteral("验证失败！"), kToastSeconds);
+    } else if (code == QLatin1String("400005")) {
+        m_toast->showToast(QStringLiteral("验证码与手机号不匹配！"), kToastSeconds);
+    }
+}
+
+void RegisterViewController::startCountDown(int seconds) {
+    if (m_timer) {
+        m_timer->invalidate();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+    m_timeout = seconds;
+    m_timer = platform::Timer::scheduled(
+        gCountDownInterval, true, [this] { countDown(); }, platform::RunLoopMode::Default, this);
+}
+
+void RegisterViewController::countDown() {
+    --m_timeout;
+    if (m_timeout <= 0) {
+        if (m_timer) {
+            m_timer->invalidate();
+            m_timer->deleteLater();  // this tick is still being delivered
+        }
+        m_timer = nullptr;
+        if (getIdentfyCodeButton) {
+            getIdentfyCodeButton->setTitle(QString::fromUtf8(kGetCodeTitle));
+            getIdentfyCodeButton->setUserInteractionEnabled(true);
+        }
+        deleteIfLeft();
+        return;
+    }
+    if (getIdentfyCodeButton)
+        getIdentfyCodeButton->setTitle(
+            QStringLiteral("%1秒后重新发送").arg(QString::asprintf("%d", m_timeout)));
+}
+
+}  // namespace account

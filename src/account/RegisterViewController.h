@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+#include "account/AccountClient.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UrlSession.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ViewController.h"
+
+namespace app {
+class UIToast;
+}
+
+namespace account {
+
+// The first step of a new account: a mobile number, an SMS code sent to it, and the pair
+// verified by the account service; then on to the profile screen.
+class RegisterViewController : public platform::ViewController {
+    Q_OBJECT
+public:
+    // The resend countdown's tick, 1.0 s; tests shorten it.
+    static double countDownInterval();
+    static void setCountDownInterval(double seconds);
+
+    RegisterViewController();
+    ~RegisterViewController() override;
+
+    // Actions wired in the storyboard.
+    void getIdentfyCode();
+    void showInfoView();
+    void hideKeybord();
+    void textFieldDoneEditing(platform::TextField* sender);
+
+    // The reply handler, on the main thread.
+    void showToast();
+    // One tick of the resend countdown.
+    void countDown();
+
+    // Outlets.
+    QPointer<platform::TextField> phoneNumberField;
+    QPointer<platform::TextField> identfyField;
+    QPointer<platform::Button> getIdentfyCodeButton;
+    QPointer<platform::Button> sureButton;
+
+    QString phoneNumber() const { return m_phoneNumber; }
+    QString identfyCode() const { return m_identfyCode; }
+    QString urlStr() const { return m_urlStr; }
+    QString result() const { return m_result; }
+    QStringList resultArray() const { return m_resultArray; }
+    platform::Timer* timer() const { return m_timer; }
+    int timeout() const { return m_timeout; }
+    // Replies handled so far, whatever they held.
+    int repliesHandled() const { return m_repliesHandled; }
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void send(const char* pattern, const QList<std::optional<QString>>& values);
+    void startCountDown(int seconds);
+    void storePhoneNumberAndLeadOn();
+    bool isBusy() const { return m_timer || m_requestsInFlight > 0; }
+    void deleteIfLeft();
+
+    QString m_phoneNumber;
+    QString m_identfyCode;
+    QString m_urlStr;
+    QUrl m_url;
+    platform::UrlRequest m_request;
+    platform::UrlSession* m_session = nullptr;
+    std::shared_ptr<platform::DataTask> m_dataTask;
+    QString m_result;
+    QStringList m_resultArray;
+    app::UIToast* m_toast = nullptr;
+    QPointer<platform::Timer> m_timer;
+    qint32 m_timeout = 0;
+    int m_repliesHandled = 0;
+    int m_requestsInFlight = 0;
+    bool m_deleteWhenIdle = false;
+};
+
+}  // namespace account
