@@ -19,6 +19,7 @@ constexpr float kToastSeconds = 2.0f;
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
     auto* f = new platform::TextField(parent);
     f->setPlaceholderText(placeholder);
+    f->setAccessibleName(placeholder);
     f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
     f->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"

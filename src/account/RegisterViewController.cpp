@@ -23,6 +23,7 @@ double gCountDownInterval = 1.0;
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width) {
     auto* f = new platform::TextField(parent);
     f->setPlaceholderText(placeholder);
+    f->setAccessibleName(placeholder);
     f->setGeometry(30, y, width, 40);
     f->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"

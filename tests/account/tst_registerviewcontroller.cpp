@@ -66,22 +66,28 @@ struct RegisterScreen : ScreenFixture {
         reg->phoneNumberField->setText(phone);
         reg->identfyField->setText(code);
     }
-    // Taps and waits until the reply has been handled, and no longer: a countdown it starts
-    // has not ticked yet.
+    // Taps and waits until the reply has been handled. Meanwhile the run loop tracks, as
+    // during a drag, so countdown ticks wait and none goes unrecorded.
     void tap(platform::Button* button) {
         const int before = reg->repliesHandled();
+        platform::RunLoop::main()->setTracking(true);
         button->tap();
-        QVERIFY(QTest::qWaitFor([&] { return reg->repliesHandled() == before + 1; }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(reg->repliesHandled(), before + 1, 10000);
+        recordTicks();
+        platform::RunLoop::main()->setTracking(false);
     }
     void tapGetCode() { tap(codeButton()); }
     void tapSure() { tap(reg->sureButton); }
-    // Records every tick of the countdown running now.
+    // Records every tick of a countdown not recorded yet.
     void recordTicks() {
+        if (!reg->timer() || reg->timer() == recorded) return;
+        recorded = reg->timer();
         QObject::connect(reg->timer(), &platform::Timer::fired, reg, [this] {
             ticks.push_back(
                 {reg->timeout(), codeButton()->title(), codeButton()->isUserInteractionEnabled()});
         });
     }
+    QPointer<platform::Timer> recorded;
     int runningTimers() const {
         int n = 0;
         for (auto* t : reg->findChildren<platform::Timer*>()) n += t->isValid();
@@ -278,7 +284,6 @@ private slots:
         s.enter(kMobile);
         s.tapGetCode();
         QCOMPARE(s.reg->timer()->interval(), 0.03);
-        s.recordTicks();
         QTRY_VERIFY_WITH_TIMEOUT(!s.reg->timer(), 10000);
         QCOMPARE(int(s.ticks.size()), start);
         const Tick& first = s.ticks.front();
@@ -309,7 +314,6 @@ private slots:
         s.enter(kMobile, "123456");
         s.tapGetCode();
         QPointer<platform::Timer> first = s.reg->timer();
-        s.recordTicks();
         QTRY_VERIFY_WITH_TIMEOUT(s.ticks.size() >= 2, 10000);
 
         s.peers.accounts.scriptReply("identify", {"400000", 0});
@@ -319,13 +323,12 @@ private slots:
         QVERIFY(s.codeButton()->title().endsWith(QStringLiteral("秒后重新发送")));
 
         s.peers.accounts.scriptReply("getcode", {"400001", 0});
+        s.ticks.clear();
         s.tapGetCode();
-        QCOMPARE(s.reg->timeout(), 60);
+        QCOMPARE(s.reg->timer()->isValid(), true);
         QVERIFY(s.reg->timer() != first);
         QVERIFY(!first || !first->isValid());
         QCOMPARE(s.runningTimers(), 1);
-        s.ticks.clear();
-        s.recordTicks();
         QTRY_VERIFY_WITH_TIMEOUT(s.ticks.size() >= 2, 10000);
         QCOMPARE(s.ticks.front().timeout, 59);
         QCOMPARE(s.ticks.front().title, secondsLeft(59));
@@ -341,7 +344,6 @@ private slots:
         s.peers.accounts.scriptReply("identify", {"400003", 0});
         s.tapSure();
         QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
-        s.recordTicks();
         QTRY_VERIFY_WITH_TIMEOUT(!s.reg->timer(), 10000);
         QCOMPARE(s.ticks.back().title, kGetCode);
         QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
@@ -356,7 +358,6 @@ private slots:
         s.peers.accounts.scriptReply("getcode", {"400001", 0});
         s.enter(kMobile, "123456");
         s.tapGetCode();
-        s.recordTicks();
         s.peers.accounts.scriptReply("identify", {"400003", 300});
         s.reg->sureButton->tap();
         s.nav->navigationBar()->tapBackButton();
