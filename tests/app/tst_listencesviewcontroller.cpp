@@ -14,8 +14,10 @@ class Reports : public QObject, public WebViewProgressDelegate {
 public:
     explicit Reports(app::ListencesViewController* page) : m_page(page) {}
     QList<float> progress;
+    QStringList titleAtReport;  // the page's title as each report arrives
     void webViewProgress_updateProgress(WebViewProgress* tracker, float p) override {
         progress << p;
+        titleAtReport << m_page->title();
         m_page->webViewProgress_updateProgress(tracker, p);
     }
 
@@ -63,7 +65,7 @@ private slots:
     void initTestCase() { settings().testerHost = "127.0.0.1"; }
 
     void loadsWithRisingProgressAndThePageTitle() {
-        Terms t(40);
+        Terms t(60);
         QVERIFY(t.page);
         QVERIFY(t.page->listencesWebView);
         QCOMPARE(t.page->listencesWebView->delegate(),
@@ -80,6 +82,7 @@ private slots:
         QVERIFY2(std::any_of(p.begin(), p.end(), [](float v) { return v > 0 && v < 1; }),
                  qPrintable(QDebug::toString(p)));
         QVERIFY(t.titles.first().isEmpty());
+        QVERIFY(t.reports->titleAtReport.first().isEmpty());
         QCOMPARE(t.titles.last(), QString(peers::ForumTerms::kTitle));
         for (const QString& title : t.titles)
             QVERIFY2(title.isEmpty() || title == peers::ForumTerms::kTitle, qPrintable(title));

@@ -74,24 +74,23 @@ bool ForumTerms::pause() {
 }
 
 void ForumTerms::mount(httplib::Server& server) {
+    // A provider of known length: the library compresses chunked replies for clients that
+    // accept it, and its compressor holds everything back until the end.
     server.Get("/forum/provisions.html", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/html;charset=utf-8",
-                                         [this](size_t offset, httplib::DataSink& sink) {
-                                             // offset counts the bytes sent so far: it says which
-                                             // piece is next.
-                                             size_t sent = 0;
-                                             int next = 0;
-                                             while (next < pieceCount() && sent < offset)
-                                                 sent += pieces()[size_t(next++)].size();
-                                             if (next >= pieceCount()) {
-                                                 sink.done();
-                                                 return true;
-                                             }
-                                             if (next > 0 && m_delayMs > 0 && !pause())
-                                                 return false;
-                                             const std::string& p = pieces()[size_t(next)];
-                                             return sink.write(p.data(), p.size());
-                                         });
+        static const size_t total = pageText().size();
+        res.set_content_provider(total, "text/html;charset=utf-8",
+                                 [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                     // offset counts the bytes sent so far: it says which piece is
+                                     // next.
+                                     size_t sent = 0;
+                                     int next = 0;
+                                     while (next < pieceCount() && sent < offset)
+                                         sent += pieces()[size_t(next++)].size();
+                                     if (next >= pieceCount()) return false;
+                                     if (next > 0 && m_delayMs > 0 && !pause()) return false;
+                                     const std::string& p = pieces()[size_t(next)];
+                                     return sink.write(p.data(), p.size());
+                                 });
     });
 }
 

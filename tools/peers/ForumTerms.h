@@ -34,7 +34,7 @@ private:
     // Waits out the pause; false once the stand-in is closing.
     bool pause();
 
-    std::atomic<int> m_delayMs{150};
+    std::atomic<int> m_delayMs{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_closing = false;

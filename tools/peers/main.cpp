@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     parser.addOption(accountPort);
     parser.addOption(forumPort);
     QCommandLineOption termsDelay(
-        "terms-delay", "Pause between the pieces of the forum's terms page (ms).", "ms", "150");
+        "terms-delay", "Pause between the pieces of the forum's terms page (ms).", "ms", "400");
     parser.addOption(termsDelay);
     QCommandLineOption testerPort("tester-port", "Tester device command port.", "port",
                                   qEnvironmentVariable("TALVOR_TESTER_PORT", "12345"));
