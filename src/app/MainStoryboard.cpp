@@ -1,14 +1,16 @@
 #include "app/MainStoryboard.h"
 
 #include "account/AccountScenes.h"
+#include "app/AboutAPPViewController.h"
 #include "app/GuideViewController.h"
+#include "app/ListencesViewController.h"
+#include "app/MoreViewController.h"
 #include "app/ToolsViewController.h"
 #include "calculators/CalculatorScenes.h"
 #include "forum/ForumScenes.h"
 #include "ipctester/IPCTesterScenes.h"
 #include "nettools/NetToolsScenes.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 
@@ -50,15 +52,9 @@ platform::Storyboard* makeMainStoryboard() {
         return tabs;
     });
     board->registerScene("Tools", [] { return new ToolsViewController; });
-    board->registerScene("More", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("更多"));
-    });
-    board->registerScene("About", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("关于"));
-    });
-    board->registerScene("Terms", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("服务条款"));
-    });
+    board->registerScene("More", [] { return new MoreViewController; });
+    board->registerScene("About", [] { return new AboutAPPViewController; });
+    board->registerScene("Terms", [] { return new ListencesViewController; });
 
     account::registerScenes(*board);
     forum::registerScenes(*board);

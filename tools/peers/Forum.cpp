@@ -140,11 +140,7 @@ void Forum::mount(httplib::Server& server) {
         res.set_content(page("宝典", "<p>宝典</p>", userOf(req)), "text/html;charset=utf-8");
     });
 
-    server.Get(
-        "/forum/provisions.html", [this](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(page("服务条款", "<p>使用本软件即表示您同意本条款。</p>", userOf(req)),
-                            "text/html;charset=utf-8");
-        });
+    m_terms.mount(server);
 }
 
 }  // namespace peers

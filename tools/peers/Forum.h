@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "peers/ForumTerms.h"
+
 namespace peers {
 
 class AccountService;
@@ -32,6 +34,8 @@ public:
     int loginPageRequests() const;
     // The user names the login page has logged in, in order.
     std::vector<std::string> loggedInUsers() const;
+    // The terms page (its pace can be set).
+    ForumTerms& terms() { return m_terms; }
 
 private:
     std::string userOf(const httplib::Request& req) const;
@@ -47,6 +51,7 @@ private:
     std::map<std::string, std::string> m_sessions;  // cookie value → user name
     std::vector<std::string> m_loggedIn;
     unsigned m_nextSession = 1;
+    ForumTerms m_terms;
 };
 
 }  // namespace peers

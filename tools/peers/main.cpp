@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
                                  qEnvironmentVariable("TALVOR_FORUM_PORT", "80"));
     parser.addOption(accountPort);
     parser.addOption(forumPort);
+    QCommandLineOption termsDelay(
+        "terms-delay", "Pause between the pieces of the forum's terms page (ms).", "ms", "400");
+    parser.addOption(termsDelay);
     QCommandLineOption testerPort("tester-port", "Tester device command port.", "port",
                                   qEnvironmentVariable("TALVOR_TESTER_PORT", "12345"));
     parser.addOption(testerPort);
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     // and the forum; the forum shares that listener when given the same port.
     peers::AccountService accounts;
     peers::Forum forum(accounts);
+    forum.terms().setPieceDelay(parser.value(termsDelay).toInt());
     peers::HttpStandIn accountHttp;
     peers::HttpStandIn forumHttp;
     accounts.mount(accountHttp.server());

@@ -3,6 +3,6 @@
 namespace platform {
 
 QString Bundle::shortVersionString() { return QStringLiteral(TALVOR_VERSION); }
-QString Bundle::identifier() { return QStringLiteral("com.talvor.app"); }
+QString Bundle::identifier() { return QStringLiteral(TALVOR_APP_ID); }
 
 }  // namespace platform

@@ -7,7 +7,7 @@ namespace platform {
 // What the app bundle tells about itself.
 struct Bundle {
     static QString shortVersionString();  // "CFBundleShortVersionString"
-    static QString identifier();
+    static QString identifier();  // also the desktop entry's and the metadata's id
 };
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
@@ -16,6 +18,10 @@ namespace platform {
 void configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("talvor"));
     QCoreApplication::setApplicationName(QStringLiteral("talvor"));
+    // The installed desktop entry's name, so a desktop matches the window to its entry, and
+    // the entry's icon (the same drawing) on the window.
+    QGuiApplication::setDesktopFileName(Bundle::identifier());
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/talvor.svg")));
     // The phone's system font for Chinese text.
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPixelSize(15);
