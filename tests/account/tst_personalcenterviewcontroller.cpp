@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "account/AccountClient.h"
+#include "account/GetAvatar.h"
 #include "account/LoginStore.h"
 #include "account/PersonalCenterViewController.h"
 #include "app/GuideViewController.h"
@@ -394,22 +395,35 @@ private slots:
             QVERIFY(done.wait(15000));
         }
         QVERIFY(forumSays().contains("当前用户：demo"));
+        // The avatar, a cacheable file, is in the HTTP cache: a second page load asks nobody.
+        const QUrl avatar(account::forumServerRoot() +
+                          account::GetAvatar::avatarPath(s.uid, QStringLiteral("big")));
+        const auto avatarLoads = [&] {
+            platform::WebView view;
+            QSignalSpy done(&view, &platform::WebView::didFinishLoad);
+            view.loadRequest(avatar);
+            (void)done.wait(15000);
+            return s.peers.forum.avatarRequests().size();
+        };
+        const size_t before = avatarLoads();
+        QCOMPARE(avatarLoads(), before);
 
         s.click(QStringLiteral("注销"));
         QVERIFY(platform::AlertController::visibleAlerts().first()->tapAction("确定"));
         QVERIFY(platform::AlertController::visibleAlerts().isEmpty());
-        for (const char* key : {"logged", "uid", "username", "phoneNumber", "other"})
-            QVERIFY2(platform::UserDefaults::standard().objectForKey(key).isNull(), key);
-        QVERIFY(!QFile::exists(platform::UserDefaults::standard().filePath()));
-        QCOMPARE(account::store::password(), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(forumSays().contains("您还未登录"), 15000);
-
         // A new guide screen on top, the screens below kept; it shows its buttons after 2 s.
         QCOMPARE(s.topScene(), QStringLiteral("GuideView"));
         QCOMPARE(s.nav->viewControllers().size(), 2);
         QCOMPARE(s.nav->viewControllers().first(), s.centre);
         auto* guide = static_cast<app::GuideViewController*>(s.nav->topViewController());
         QVERIFY(guide->loginAndRegister->isHidden());
+        for (const char* key : {"logged", "uid", "username", "phoneNumber", "other"})
+            QVERIFY2(platform::UserDefaults::standard().objectForKey(key).isNull(), key);
+        QVERIFY(!QFile::exists(platform::UserDefaults::standard().filePath()));
+        QCOMPARE(account::store::password(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(forumSays().contains("您还未登录"), 15000);
+        QCOMPARE(avatarLoads(), before + 1);  // the cache is empty
+
         QTRY_VERIFY_WITH_TIMEOUT(!guide->loginAndRegister->isHidden(), 5000);
     }
 };

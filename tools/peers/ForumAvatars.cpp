@@ -81,6 +81,8 @@ void Forum::mountAvatars(httplib::Server& server) {
             }
         }
         if (known) {
+            // Static files: a browser may keep them.
+            res.set_header("Cache-Control", "max-age=3600");
             res.set_content(avatarJpeg(uid, size), "image/jpeg");
             return;
         }
@@ -99,6 +101,7 @@ void Forum::mountAvatars(httplib::Server& server) {
                        res.status = 404;
                        return;
                    }
+                   res.set_header("Cache-Control", "max-age=3600");
                    res.set_content(gif, "image/gif");
                });
 }
