@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -366,7 +367,13 @@ private slots:
     void signOutCancelChangesNothing() {
         CentreScreen s;
         QVERIFY(s.loaded());
-        s.click(QStringLiteral("注销"));
+        // Through accessibility: the "press" action of the 注销 button.
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(s.centre->button("注销"));
+        QVERIFY(button && button->actionInterface());
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("注销"));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(platform::AlertController::visibleAlerts().size(), 1);
         const auto alerts = platform::AlertController::visibleAlerts();
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts[0]->alertTitle(), QStringLiteral("注销"));
