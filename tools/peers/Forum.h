@@ -15,8 +15,9 @@ namespace peers {
 class AccountService;
 
 // The maker's forum under "/forum/": the login page (which sets the login cookie against the
-// account service's users), a page that says who is logged in, and simple section, thread
-// and terms pages.
+// account service's users), a page that says who is logged in, section pages, thread pages
+// that link on to further pages, the logged-in user's own pages (favourites, threads,
+// replies, blacklist), avatar pictures under "uc_server" and the terms page.
 class Forum {
 public:
     static constexpr const char* kCookieName = "talvor_forum_auth";
