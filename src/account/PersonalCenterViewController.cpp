@@ -232,6 +232,7 @@ void PersonalCenterViewController::alterPassword(QObject*) {
     dialog->addButtonWithCheck(
         QStringLiteral("确定"),
         [self] {
+            if (!self) return;
             // After the dialog has closed, so that the notice is not closed with it.
             QMetaObject::invokeMethod(
                 self.data(),
