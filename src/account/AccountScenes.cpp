@@ -3,7 +3,7 @@
 #include "account/InfoViewController.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
-#include "platform/ui/PlaceholderViewController.h"
+#include "account/PersonalCenterViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace account {
@@ -12,9 +12,7 @@ void registerScenes(platform::Storyboard& board) {
     board.registerScene("Login", [] { return new LoginViewController; });
     board.registerScene("Register", [] { return new RegisterViewController; });
     board.registerScene("InfoView", [] { return new InfoViewController; });
-    board.registerScene("PersonalCenter", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("个人中心"));
-    });
+    board.registerScene("PersonalCenter", [] { return new PersonalCenterViewController; });
 }
 
 }  // namespace account

@@ -258,6 +258,13 @@ void AccountService::addVerifiedMobile(const std::string& mobile) {
         m_verified.push_back(mobile);
 }
 
+bool AccountService::setCredit(const std::string& username, int credit) {
+    std::lock_guard lock(m_mutex);
+    User* u = findByName(username);
+    if (u) u->credit = credit;
+    return u != nullptr;
+}
+
 std::vector<ReceivedRequest> AccountService::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;

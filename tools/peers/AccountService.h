@@ -63,6 +63,8 @@ public:
     std::optional<std::string> smsCodeFor(const std::string& mobile) const;
     // A number verified earlier whose profile was never completed.
     void addVerifiedMobile(const std::string& mobile);
+    // The credit the credit query answers for this user; false for an unknown user.
+    bool setCredit(const std::string& username, int credit);
 
     std::vector<ReceivedRequest> requests() const;
     int requestCount(const std::string& action) const;

@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#include <QColor>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,9 @@ namespace peers {
 class AccountService;
 
 // The maker's forum under "/forum/": the login page (which sets the login cookie against the
-// account service's users), a page that says who is logged in, and simple section, thread
-// and terms pages.
+// account service's users), a page that says who is logged in, section pages, thread pages
+// that link on to further pages, the logged-in user's own pages (favourites, threads,
+// replies, blacklist), avatar pictures under "uc_server" and the terms page.
 class Forum {
 public:
     static constexpr const char* kCookieName = "talvor_forum_auth";
@@ -37,10 +40,27 @@ public:
     // The terms page (its pace can be set).
     ForumTerms& terms() { return m_terms; }
 
+    // Gives the user of this uid an avatar picture (the demo user has one from the start).
+    void addAvatar(const std::string& uid);
+    // The paths of the avatar and "noavatar" requests, in order.
+    std::vector<std::string> avatarRequests() const;
+    void clearAvatarRequests();
+    // The pictures served: a JPEG of one colour per uid, the noavatar GIF of a size word.
+    static std::string avatarJpeg(const std::string& uid, const std::string& size);
+    static QColor avatarColor(const std::string& uid);
+    static std::string noAvatarGif(const std::string& size);
+
 private:
     std::string userOf(const httplib::Request& req) const;
     std::string page(const std::string& title, const std::string& body,
                      const std::string& user) const;
+    void threadPage(const httplib::Request& req, httplib::Response& res,
+                    const std::string& user) const;
+    void guidePage(const httplib::Request& req, httplib::Response& res,
+                   const std::string& user) const;
+    void homePage(const httplib::Request& req, httplib::Response& res,
+                  const std::string& user) const;
+    void mountAvatars(httplib::Server& server);
 
     const AccountService& m_accounts;
     mutable std::mutex m_mutex;
@@ -52,6 +72,8 @@ private:
     std::vector<std::string> m_loggedIn;
     unsigned m_nextSession = 1;
     ForumTerms m_terms;
+    std::set<std::string> m_avatars;  // uids left-padded to nine characters
+    std::vector<std::string> m_avatarRequests;
 };
 
 }  // namespace peers
