@@ -50,12 +50,10 @@ platform::Storyboard* makeMainStoryboard() {
         return tabs;
     });
     board->registerScene("Tools", [] { return new ToolsViewController; });
-    board->registerScene("More", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("更多"));
-    });
-    board->registerScene("About", [] {
-        return new platform::PlaceholderViewController(QStringLiteral("关于"));
-    });
+    board->registerScene(
+        "More", [] { return new platform::PlaceholderViewController(QStringLiteral("更多")); });
+    board->registerScene(
+        "About", [] { return new platform::PlaceholderViewController(QStringLiteral("关于")); });
     board->registerScene("Terms", [] {
         return new platform::PlaceholderViewController(QStringLiteral("服务条款"));
     });
@@ -66,10 +64,11 @@ platform::Storyboard* makeMainStoryboard() {
     nettools::registerScenes(*board);
     calculators::registerScenes(*board);
 
-    board->registerSegue("GuideView", "MainView", "MainView");
+    // The main interface is the root of the session: nothing leads back to the guide or login.
+    board->registerSegue("GuideView", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("GuideView", "showLogin", "Login");
     board->registerSegue("GuideView", "showRegister", "Register");
-    board->registerSegue("Login", "MainView", "MainView");
+    board->registerSegue("Login", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("Tools", "showIPCTester", "IPCTester");
     board->registerSegue("Tools", "showLens", "LensSimulation");
     board->registerSegue("Tools", "showStorage", "Storage");
