@@ -48,15 +48,15 @@ private slots:
         log.clear();
 
         nav->pushViewController(new Probe("B", &log), true);
-        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear",
-                                   "B:didAppear"}));
+        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear",
+                                   "A:didDisappear", "B:didAppear"}));
         QCOMPARE(nav->navigationBar()->backButtonTitle(), QString("A"));
         QCOMPARE(nav->navigationBar()->titleText(), QString("B"));
         log.clear();
 
         nav->popViewControllerAnimated(true);
-        QCOMPARE(log,
-                 QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+        QCOMPARE(log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear",
+                                   "A:didAppear"}));
         QCOMPARE(nav->viewControllers().size(), 1);
         QVERIFY(!nav->navigationBar()->isBackButtonVisible());
         QVERIFY(!nav->popViewControllerAnimated(false));  // the root never pops

@@ -46,14 +46,12 @@ private slots:
         QObject target;
         QStringList log;
         RunLoop::main()->setTracking(true);
-        performAfterDelay(
-            &target, 0.01, [&] { log << "default"; }, RunLoopMode::Default);
-        performAfterDelay(
-            &target, 0.01, [&] { log << "common"; }, RunLoopMode::Common);
-        auto* timer = Timer::scheduled(
-            0.01, false, [&] { log << "timer-common"; }, RunLoopMode::Common, &target);
-        auto* held = Timer::scheduled(
-            0.01, false, [&] { log << "timer-default"; }, RunLoopMode::Default, &target);
+        performAfterDelay(&target, 0.01, [&] { log << "default"; }, RunLoopMode::Default);
+        performAfterDelay(&target, 0.01, [&] { log << "common"; }, RunLoopMode::Common);
+        auto* timer = Timer::scheduled(0.01, false, [&] { log << "timer-common"; },
+                                       RunLoopMode::Common, &target);
+        auto* held = Timer::scheduled(0.01, false, [&] { log << "timer-default"; },
+                                      RunLoopMode::Default, &target);
         QTRY_COMPARE(log, QStringList({"common", "timer-common"}));
         QTest::qWait(30);
         QCOMPARE(log.size(), 2);
