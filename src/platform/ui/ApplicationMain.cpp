@@ -103,6 +103,12 @@ void configureApplication() {
     QApplication::setFont(f);
 }
 
+void quietStartupLogging() {
+    // Qt WebEngine lists its whole set-up at the first web view. Rules of the user's
+    // (QT_LOGGING_RULES, QT_LOGGING_CONF) weigh more than these, so they still turn it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+}
+
 int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()> makeDelegate,
                     std::function<Storyboard*()> makeStoryboard) {
     QStringList args;
@@ -126,9 +132,7 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
         return 2;
     }
 
-    // Qt WebEngine lists its whole set-up at the first web view; a logging rule of the user's
-    // (QT_LOGGING_RULES, a rules file) still turns it on, as those come after this one.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    quietStartupLogging();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     configureApplication();
