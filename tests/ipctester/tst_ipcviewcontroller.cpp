@@ -304,7 +304,11 @@ private slots:
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(s.vc->buttonLeft);
         QVERIFY(iface && iface->actionInterface());
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(commands(), Commands({"Left/Speed=3", "Stop"}));
+        // Press and release at once: two connections, whose commands may arrive either way.
+        QTRY_COMPARE(commands().size(), 2);
+        Commands got = commands();
+        got.sort();
+        QCOMPARE(got, Commands({"Left/Speed=3", "Stop"}));
         QVERIFY(alertMessages().isEmpty());
     }
 
