@@ -50,10 +50,12 @@ platform::Storyboard* makeMainStoryboard() {
         return tabs;
     });
     board->registerScene("Tools", [] { return new ToolsViewController; });
-    board->registerScene(
-        "More", [] { return new platform::PlaceholderViewController(QStringLiteral("更多")); });
-    board->registerScene(
-        "About", [] { return new platform::PlaceholderViewController(QStringLiteral("关于")); });
+    board->registerScene("More", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("更多"));
+    });
+    board->registerScene("About", [] {
+        return new platform::PlaceholderViewController(QStringLiteral("关于"));
+    });
     board->registerScene("Terms", [] {
         return new platform::PlaceholderViewController(QStringLiteral("服务条款"));
     });
