@@ -163,7 +163,6 @@ private slots:
         Screen s;
         QVERIFY(s.lens->backButton()->isVisible());
         QCOMPARE(s.lens->backButton()->currentTitle(), QString("‹ 工具"));
-        QPointer<LensSimulationViewController> lens(s.lens);
         s.clickContent(QRectF(s.lens->backButton()->geometry()).center());
         QCOMPARE(s.nav->topViewController()->storyboardIdentifier(), QString("Tools"));
         QCOMPARE(s.window.size(), QSize(375, 667));
