@@ -1,5 +1,9 @@
 #include "account/LoginStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "app/UIToast.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -34,17 +38,37 @@ std::optional<QString> password() {
     return platform::Keychain::password(QString::fromLatin1(kPasswordItem));
 }
 
-void storeLogin(const QString& uid, const std::optional<QString>& username,
-                const QString& password) {
+void passwordAsync(QObject* context, std::function<void(std::optional<QString>)> done) {
+    platform::Keychain::passwordAsync(QString::fromLatin1(kPasswordItem), context, std::move(done));
+}
+
+void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
+                QObject* context, std::function<void(bool)> done) {
     auto& d = UserDefaults::standard();
-    d.setObject(QString::fromLatin1(kLogged), QStringLiteral("true"));
     d.setObject(QString::fromLatin1(kUid), uid);
     if (username)
         d.setObject(QString::fromLatin1(kUsername), *username);
     else
         d.removeObjectForKey(QString::fromLatin1(kUsername));
-    platform::Keychain::setPassword(QString::fromLatin1(kPasswordItem), password);
     d.synchronize();
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    // The application, not the caller, hears the store: the screen that logged in may be gone
+    // by the time the user answers the keyring's prompt.
+    platform::Keychain::setPasswordAsync(
+        QString::fromLatin1(kPasswordItem), password, QCoreApplication::instance(),
+        [guard, hasContext, done](bool stored) {
+            auto& defaults = UserDefaults::standard();
+            if (stored) {
+                defaults.setObject(QString::fromLatin1(kLogged), QStringLiteral("true"));
+            } else {
+                defaults.removeObjectForKey(QString::fromLatin1(kLogged));
+                app::UIToast toast;
+                toast.showToast(kPasswordNotStoredText, 2.0f);
+            }
+            defaults.synchronize();
+            if (done && (!hasContext || guard)) done(stored);
+        });
 }
 
 }  // namespace account::store

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The stored login values: "logged", "uid", "username" and "phoneNumber" in the user
 // defaults, the password in the secure credential store under "password".
@@ -13,6 +16,9 @@ inline constexpr const char* kUsername = "username";
 inline constexpr const char* kPhoneNumber = "phoneNumber";
 inline constexpr const char* kPasswordItem = "password";
 
+// What the user is told when the secure store refuses the password.
+inline const QString kPasswordNotStoredText = QStringLiteral("无法保存密码，下次启动需要重新登录");
+
 // "logged" holds exactly "true".
 bool isLogged();
 QString uid();                      // null when missing
@@ -20,11 +26,25 @@ QString username();                 // null when missing
 QString phoneNumber();              // null when missing
 // The number the registration verified, for the profile request; flushed at once.
 void storePhoneNumber(const QString& phoneNumber);
+// Blocks until the store answers (up to a minute behind a keyring prompt): tests and tools
+// only. Screens use passwordAsync.
 std::optional<QString> password();  // nothing when missing or no store answers
+// Reads the password without blocking; `done` gets it (nothing when missing or refused) on
+// the main thread, unless `context` is gone by then.
+void passwordAsync(QObject* context, std::function<void(std::optional<QString>)> done);
 
-// A login the account service accepted: "logged", "uid" and "username" (removed when
-// `username` is nothing), then the password, then a flush of the defaults.
-void storeLogin(const QString& uid, const std::optional<QString>& username,
-                const QString& password);
+// A login the account service accepted. "uid" and "username" (removed when `username` is
+// nothing) are stored at once; the password goes to the secure store without waiting for it
+// (the keyring may be prompting). Once the store has taken it, "logged" becomes "true"; when
+// the store refuses (prompt cancelled, no Secret Service, locked collection) "logged" is
+// removed, so no later start tries a password that is not there, and the user is told once
+// with the toast kPasswordNotStoredText. The session goes on either way: the caller does not
+// wait. The defaults are flushed after each step.
+//
+// Callers that only store call storeLogin(uid, name, password). One that must know the
+// outcome passes `done`, called once with whether the password was stored, on the main
+// thread, unless `context` is gone by then; the toast has been shown already.
+void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
+                QObject* context = nullptr, std::function<void(bool stored)> done = {});
 
 }  // namespace account::store

@@ -109,9 +109,17 @@ void GuideViewController::viewWillAppear(bool animated) {
 
 void GuideViewController::login() {
     const QString username = account::store::username();
-    const std::optional<QString> password = account::store::password();
+    // The store may be prompting the user to unlock it: the screen is drawn and turning its
+    // spinner meanwhile, and the answer carries the login on.
+    account::store::passwordAsync(this, [this, username](std::optional<QString> password) {
+        continueLogin(username, password);
+    });
+}
+
+void GuideViewController::continueLogin(const QString& username,
+                                        const std::optional<QString>& password) {
     // Only a sign-out removes these, and it removes "logged" with them; should one be missing
-    // all the same, the user logs in by hand.
+    // all the same, or the store refuse, the user logs in by hand.
     if (username.isNull() || !password) {
         automaticLoginFailed();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <optional>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
@@ -39,6 +40,7 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    void continueLogin(const QString& username, const std::optional<QString>& password);
     void automaticLoginDidFinish(qint64 number, const QString& username, const QString& password);
     void automaticLoginFailed();
 

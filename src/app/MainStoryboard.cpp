@@ -62,12 +62,13 @@ platform::Storyboard* makeMainStoryboard() {
     nettools::registerScenes(*board);
     calculators::registerScenes(*board);
 
-    board->registerSegue("GuideView", "MainView", "MainView");
+    // The main interface is the root of the session: nothing leads back to the guide or login.
+    board->registerSegue("GuideView", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("GuideView", "showLogin", "Login");
     board->registerSegue("GuideView", "showRegister", "Register");
-    board->registerSegue("Login", "MainView", "MainView");
+    board->registerSegue("Login", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("Register", "InfoView", "InfoView");
-    board->registerSegue("InfoView", "MainView", "MainView");
+    board->registerSegue("InfoView", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("Tools", "showIPCTester", "IPCTester");
     board->registerSegue("Tools", "showLens", "LensSimulation");
     board->registerSegue("Tools", "showStorage", "Storage");

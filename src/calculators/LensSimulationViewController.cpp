@@ -5,7 +5,7 @@
 #include "calculators/LensMath.h"
 #include "calculators/LensPreview.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/QuarterTurnView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ShrinkingLabel.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
@@ -34,16 +34,17 @@ LensSimulationViewController::LensSimulationViewController(QObject* parent)
 LensSimulationViewController::~LensSimulationViewController() = default;
 
 void LensSimulationViewController::loadView() {
-    // The storyboard's root view, as large as the screen, turned a quarter turn.
-    auto* root = new platform::QuarterTurnView;
-    root->resize(platform::Window::mainScreenBounds().size().toSize());
+    // The storyboard's root view, as large as the screen held on its side: the phone turns the
+    // root view a quarter turn inside its portrait interface; here the window itself turns
+    // (viewWillAppear), so the screen shows upright with the geometry worked out for the turn.
+    auto* root = new QWidget;
+    root->resize(platform::Window::landscapeBounds().size().toSize());
     setView(root);
 }
 
 void LensSimulationViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    auto* root = static_cast<platform::QuarterTurnView*>(view());
-    root->setBackgroundBrush(Qt::white);
+    QWidget* root = view();
 
     m_arrayScale = {QStringLiteral("4:3"), QStringLiteral("16:9")};
     m_arrayScaleFloat = {QStringLiteral("1.33"), QStringLiteral("1.78")};
@@ -59,13 +60,14 @@ void LensSimulationViewController::viewDidLoad() {
     m_size = decimalValue(m_arraySizeFloat[3]);
     computeAngles();
 
-    const LensLayout l = lensLayout(root->turnedFrame());
+    // The frame as read after the turn: the long side across, the short side down.
+    const LensLayout l = lensLayout(platform::Window::landscapeBounds());
     const float W = l.cameraWidth, H = l.cameraHeight, C = l.columnWidth, t = l.unit;
     m_cameraShowViewWidth = W;
     m_cameraShowViewHeight = H;
     m_textSize = l.textSize;
 
-    QWidget* content = root->contentView();
+    QWidget* content = root;
     m_cameraShowView = new QWidget(content);
     m_cameraShowView->setObjectName(QStringLiteral("cameraShowView"));
     m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
@@ -106,13 +108,29 @@ void LensSimulationViewController::viewDidLoad() {
     overlay->setGeometry(pixelRect(cameraArea));
     overlay->show();
 
+    // The navigation bar would cover the column's titles in the landscape window (on the
+    // phone it stays at the side of the turned screen), so the screen shows a small back
+    // button over the camera area's corner instead while it is up.
+    m_backButton = new platform::Button(root);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setTitle(QStringLiteral("‹ 返回"));
+    m_backButton->setAccessibleName(QStringLiteral("返回"));
+    m_backButton->setTitleColor(Qt::white);
+    m_backButton->setBackgroundColor(QColor(0, 0, 0, 110));
+    m_backButton->setCornerRadius(6);
+    m_backButton->setFontSize(15);
+    m_backButton->setGeometry(8, 8, 72, 30);
+    connect(m_backButton, &platform::Button::touchUpInside, this, [this] {
+        if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+    });
+    m_backButton->show();
+
     m_enable = true;
     initialSession();
 }
 
 platform::Label* LensSimulationViewController::addLabel(const QString& text, const QRectF& frame) {
-    auto* label =
-        new platform::Label(text, static_cast<platform::QuarterTurnView*>(view())->contentView());
+    auto* label = new platform::Label(text, view());
     label->setGeometry(pixelRect(frame));
     label->setFontSize(m_textSize, true);
     label->setAlignment(Qt::AlignCenter);
@@ -122,7 +140,7 @@ platform::Label* LensSimulationViewController::addLabel(const QString& text, con
 
 void LensSimulationViewController::addPicker(QPointer<PickerView>& property, const QRectF& frame,
                                              bool indicator, int row) {
-    auto* picker = new PickerView(static_cast<platform::QuarterTurnView*>(view())->contentView());
+    auto* picker = new PickerView(view());
     property = picker;  // first, so the data source knows the picker by its property
     picker->setGeometry(pixelRect(frame));
     picker->setShowsSelectionIndicator(indicator);
@@ -255,7 +273,18 @@ void LensSimulationViewController::viewWillAppear(bool animated) {
     if (auto* window = platform::Window::keyWindow()) {
         m_statusBarWasHidden = window->isStatusBarHidden();
         window->setStatusBarHidden(prefersStatusBarHidden());
+        window->setLandscape(true);
     }
+    if (auto* nav = navigationController()) {
+        m_navigationBarWasHidden = nav->isNavigationBarHidden();
+        nav->setNavigationBarHidden(true, false);
+        if (m_backButton) {
+            const QString back = nav->backTitleFor(this);
+            m_backButton->setTitle(QStringLiteral("‹ ") +
+                                   (back.isEmpty() ? QStringLiteral("返回") : back));
+        }
+    }
+    if (m_backButton) m_backButton->raise();
     setUpCameraLayer();
 }
 
@@ -266,8 +295,12 @@ void LensSimulationViewController::viewDidAppear(bool animated) {
 
 void LensSimulationViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
-    if (auto* window = platform::Window::keyWindow())
+    if (auto* window = platform::Window::keyWindow()) {
         window->setStatusBarHidden(m_statusBarWasHidden);
+        window->setLandscape(false);
+    }
+    if (auto* nav = navigationController())
+        nav->setNavigationBarHidden(m_navigationBarWasHidden, false);
 }
 
 void LensSimulationViewController::viewDidDisappear(bool animated) {

@@ -15,7 +15,8 @@ namespace calculators {
 
 // The lens simulator: a sensor size, a focal length and an aspect ratio picked on three
 // pickers give the field of view, drawn as a rectangle over the live camera picture. The
-// screen is laid out in landscape inside the portrait window.
+// screen is laid out in landscape: while it shows, the window takes the landscape shape and
+// the screen reads upright, as the phone turned on its side shows it.
 class LensSimulationViewController : public platform::ViewController,
                                      public platform::PickerViewDataSource,
                                      public platform::PickerViewDelegate {
@@ -79,6 +80,10 @@ protected:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
+public:
+    // The way back while the navigation bar is out of the landscape picture.
+    platform::Button* backButton() const { return m_backButton; }
+
 private:
     void computeAngles();
     void addPicker(QPointer<platform::PickerView>& property, const QRectF& frame, bool indicator,
@@ -109,6 +114,8 @@ private:
     float m_lensWidth = 0;
     float m_lensHeight = 0;
     bool m_statusBarWasHidden = false;
+    bool m_navigationBarWasHidden = false;
+    QPointer<platform::Button> m_backButton;
 };
 
 }  // namespace calculators

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -24,7 +26,8 @@ const QString kLoggingIn = QStringLiteral("登录中...");
 const QString kDone = QStringLiteral("登录成功！");
 
 struct LoginScreen : ScreenFixture {
-    LoginViewController* login = nullptr;
+    // Gone once the main interface has replaced the stack.
+    QPointer<LoginViewController> login;
     LoginScreen() { login = static_cast<LoginViewController*>(show("Login")); }
     void enter(const QString& user, const QString& password) {
         login->userNameField->setText(user);
@@ -170,12 +173,14 @@ private slots:
         s.enter("demo", "demo123");
         s.tap(s.login->loginButton());
         auto& d = platform::UserDefaults::standard();
-        QCOMPARE(d.stringForKey("logged"), QStringLiteral("true"));
         QCOMPARE(d.stringForKey("uid"),
                  QString::number(*s.peers.accounts.uidOf(peers::AccountService::kDemoUser)));
         QCOMPARE(d.stringForKey("username"), QStringLiteral("demo"));
-        if (testsupport::haveSecretService())
+        // "logged" once the store has the password, which it answers without blocking.
+        if (testsupport::haveSecretService()) {
+            QTRY_COMPARE(d.stringForKey("logged"), QStringLiteral("true"));
             QCOMPARE(account::store::password().value_or(QString()), QStringLiteral("demo123"));
+        }
         // Still waiting for the forum page: spinner turning, no success, no segue.
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
         QVERIFY(s.spinnerTurning());
@@ -185,7 +190,7 @@ private slots:
         s.peers.forum.holdLoginPage(false);
         QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
         QCOMPARE(s.toasts->texts, (QStringList{kLoggingIn, kDone}));
-        QVERIFY(s.spinnerGone());
+        QTRY_VERIFY(!s.login);  // the login screen went with the old stack
         QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{"demo"});
 
         // The forum's cookie is in the store every web view shares.
@@ -196,6 +201,44 @@ private slots:
         QString text;
         other.toPlainText([&](const QString& t) { text = t; });
         QTRY_VERIFY(text.contains(QStringLiteral("当前用户：demo")));
+    }
+
+    // Only the keyboard: Tab through the fields, type, Return on 登录; into the main
+    // interface, which has no way back to this screen.
+    void keyboardOnlyLogin() {
+        LoginScreen s;
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        auto focus = [] { return QApplication::focusWidget(); };
+        // The window's first stop has the keyboard when it becomes active.
+        QCOMPARE(focus(), s.login->userNameField.data());
+        QTest::keyClicks(focus(), "demo");
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), s.login->passwordField.data());
+        QTest::keyClicks(focus(), "demo123");
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(focus(), s.login->loginButton());
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.accounts.requestCount("login"), 1, 10000);
+        QCOMPARE(s.peers.accounts.requests().back().param("password"), std::string("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
+        QCOMPARE(s.nav->viewControllers().size(), 1);
+        QVERIFY(!s.nav->navigationBar()->isBackButtonVisible());
+        QVERIFY(!s.nav->performInteractivePop());
+    }
+
+    void accessibilityPressLogsIn() {
+        LoginScreen s;
+        s.enter("demo", "wrong-password");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(s.login->loginButton());
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("登录"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(s.login->passwordField)->text(QAccessible::Name),
+            QStringLiteral("密码"));
+        const int before = s.login->repliesHandled();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE_WITH_TIMEOUT(s.login->repliesHandled(), before + 1, 10000);
+        QCOMPARE(s.toasts->texts, (QStringList{kLoggingIn, kWrong}));
     }
 
     void escapedChineseNameIsDecodedStoredAndSentToTheForum() {

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -15,7 +17,8 @@ namespace {
 const QString kFailed = QStringLiteral("自动登录失败，请重新登录！");
 
 struct GuideScreen : ScreenFixture {
-    GuideViewController* guide = nullptr;
+    // Gone once the main interface has replaced the stack.
+    QPointer<GuideViewController> guide;
     QElapsedTimer clock;
     void start() {
         clock.start();
@@ -107,9 +110,8 @@ private slots:
         QCOMPARE(s.topScene(), QStringLiteral("GuideView"));
         s.peers.forum.holdLoginPage(false);
         QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
-        QVERIFY(!s.guide->aiv->isAnimating());
         QCOMPARE(s.toasts->texts, QStringList());
-        QVERIFY(!s.buttonsShown());
+        QTRY_VERIFY(!s.guide);  // the guide went with the old stack
         QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{"demo"});
         // The automatic login writes nothing, even though the service knows another uid.
         QCOMPARE(platform::UserDefaults::standard().stringForKey("uid"), QStringLiteral("1"));
@@ -155,6 +157,48 @@ private slots:
         // The stored values stay for the next start to try again.
         QVERIFY(account::store::isLogged());
         QCOMPARE(account::store::password().value_or(QString()), QStringLiteral("demo123"));
+    }
+
+    // The store is asked without blocking: the screen is up and the event loop free before
+    // it answers.
+    void startUpDoesNotWaitForTheStore() {
+        if (!testsupport::haveSecretService())
+            QSKIP("needs the Secret Service: scripts/test runs this inside dbus-run-session");
+        storeReturningUser();
+        GuideScreen s;
+        s.peers.forum.holdLoginPage(true);
+        bool loopRan = false;
+        QTimer::singleShot(0, [&loopRan] { loopRan = true; });
+        s.start();
+        QVERIFY(!loopRan);  // no local event loop ran inside the start
+        QVERIFY(s.guide->view()->isVisible());
+        QVERIFY(s.spinnerTurning());
+        QVERIFY(s.peers.accounts.requests().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.accounts.requests().size(), size_t(1), 10000);
+        QCOMPARE(s.peers.accounts.requests().at(0).param("password"), std::string("demo123"));
+        s.peers.forum.holdLoginPage(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
+        QCOMPARE(s.nav->viewControllers().size(), 1);
+    }
+
+    // Only the keyboard: Tab to 登录, Space opens the login screen; the accessibility press
+    // on 注册 opens the register screen.
+    void keyboardAndAccessibility() {
+        GuideScreen s;
+        s.start();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QTRY_VERIFY_WITH_TIMEOUT(s.buttonsShown(), 5000);
+        QTest::keyClick(&s.window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s.guide->loginButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(s.topScene(), QStringLiteral("Login"));
+        s.nav->popViewControllerAnimated(false);
+        QAccessibleInterface* iface =
+            QAccessible::queryAccessibleInterface(s.guide->registerButton());
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("注册"));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.topScene(), QStringLiteral("Register"));
     }
 
     void loggedWithoutStoredPasswordAsksForAManualLogin() {

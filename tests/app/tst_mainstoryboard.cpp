@@ -42,15 +42,64 @@ private slots:
         for (auto* b : tabs->tabButtons()) titles << b->text();
         QCOMPARE(titles, QStringList({"论坛", "工具", "网络", "更多"}));
         QCOMPARE(tabs->tabBar()->geometry(), QRect(0, 667 - 49, 375, 49));
+        // The main interface is the root of the session: no way back to the guide.
+        QCOMPARE(root->viewControllers(), QList<ViewController*>{tabs});
+        QVERIFY(!root->navigationBar()->isBackButtonVisible());
+        QVERIFY(!root->performInteractivePop());
+        QCOMPARE(root->topViewController(), tabs);
+        Storyboard::setMain(nullptr);
+    }
+
+    // Whatever tab came before, a tab shows its own title and bar.
+    void eachTabShowsItsOwnBar_data() {
+        QTest::addColumn<QList<int>>("path");
+        QTest::addColumn<QString>("title");  // null: the bar is hidden
+        QTest::newRow("论坛 first") << QList<int>{0} << "论坛";
+        QTest::newRow("工具") << QList<int>{1} << "工具";
+        QTest::newRow("工具 then 论坛") << QList<int>{1, 0} << "论坛";
+        QTest::newRow("工具 then 更多") << QList<int>{1, 3} << "更多";
+        QTest::newRow("网络 hides it") << QList<int>{2} << QString();
+        QTest::newRow("网络 then 更多") << QList<int>{2, 3} << "更多";
+        QTest::newRow("网络 then 工具") << QList<int>{2, 1} << "工具";
+        QTest::newRow("工具, 网络, 论坛") << QList<int>{1, 2, 0} << "论坛";
+    }
+    void eachTabShowsItsOwnBar() {
+        QFETCH(QList<int>, path);
+        QFETCH(QString, title);
+        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
+        Storyboard::setMain(board.get());
+        Window window;
+        window.makeKeyAndVisible();
+        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        window.setRootViewController(root);
+        root->topViewController()->performSegue("MainView", nullptr);
+        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
+        QVERIFY(tabs);
+        for (int i : path) tabs->tabButtons().at(i)->click();  // as a click on the tab
+        QCOMPARE(tabs->selectedIndex(), path.last());
+        QCOMPARE(root->isNavigationBarHidden(), title.isNull());
+        if (!title.isNull()) QCOMPARE(root->navigationBar()->titleText(), title);
+        // Back from a tool, the tab's bar is its own again.
+        if (path.last() == 1) {
+            auto* lens = tabs->selectedViewController()->view()->findChild<Button*>("showLens");
+            lens->tap();
+            QVERIFY(root->topViewController() != tabs);
+            root->popViewControllerAnimated(false);
+            QVERIFY(!root->isNavigationBarHidden());
+            QCOMPARE(root->navigationBar()->titleText(), QString("工具"));
+        }
         Storyboard::setMain(nullptr);
     }
 
     void toolsListLeadsToEachTool_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("scene");
-        QTest::newRow("tester") << "showIPCTester" << "IPCTester";
-        QTest::newRow("lens") << "showLens" << "LensSimulation";
-        QTest::newRow("storage") << "showStorage" << "Storage";
+        QTest::newRow("tester") << "showIPCTester"
+                                << "IPCTester";
+        QTest::newRow("lens") << "showLens"
+                              << "LensSimulation";
+        QTest::newRow("storage") << "showStorage"
+                                 << "Storage";
     }
 
     void toolsListLeadsToEachTool() {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 
@@ -8,7 +10,6 @@
 #include "platform/media/CaptureSession.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/QuarterTurnView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "support/TestApp.h"
@@ -32,11 +33,14 @@ struct Screen {
         nav->topViewController()->performSegue("showLens", nullptr);
         lens = qobject_cast<LensSimulationViewController*>(nav->topViewController());
     }
-    QuarterTurnView* root() const { return static_cast<QuarterTurnView*>(lens->view()); }
-    // A click at a point of the turned content, through the turn, as the mouse gives it.
-    void clickContent(const QPointF& p) const {
-        const QPoint at = root()->mapFromContent(p).toPoint();
-        QTest::mouseClick(root()->viewport(), Qt::LeftButton, {}, at);
+    QWidget* root() const { return lens->view(); }
+    // A click at a point of the screen, upright in the landscape window, as the mouse gives it:
+    // to the window, which hands it to the widget under the point.
+    void clickContent(const QPointF& p) {
+        const QPoint at = p.toPoint();
+        QWidget* target = window.childAt(at);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, at));
     }
     QImage shot() { return window.grab().toImage(); }
 };
@@ -80,11 +84,12 @@ private slots:
                  QString("4.0"));
     }
 
-    void laysOutInTheTurnedFrame() {
+    void laysOutInTheLandscapeFrame() {
         Screen s;
         QCOMPARE(s.lens->cameraShowViewWidth(), 500.0f);
         QCOMPARE(s.lens->cameraShowViewHeight(), 375.0f);
-        QCOMPARE(s.root()->contentView()->size(), QSize(667, 375));
+        QCOMPARE(s.root()->size(), QSize(667, 375));
+        QCOMPARE(s.root()->mapTo(&s.window, QPoint(0, 0)), QPoint(0, 0));
         QCOMPARE(s.lens->cameraShowView()->geometry(), QRect(0, 0, 500, 375));
         QCOMPARE(s.lens->lensPreview()->geometry(), QRect(0, 0, 500, 375));
         // t = 375 / 18: the pickers at 2t, 6t and 10t, 3t high, in the 167-point column.
@@ -103,8 +108,7 @@ private slots:
         const double t = 375.0 / 18;
         for (const auto& [text, k] : titles) {
             QLabel* found = nullptr;
-            for (auto* l :
-                 s.root()->contentView()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            for (auto* l : s.root()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
                 if (l->text() == text) found = l;
             QVERIFY2(found, qPrintable(text));
             const int top = int(std::lround(k * t)), bottom = int(std::lround((k + 1) * t));
@@ -117,20 +121,51 @@ private slots:
                  QStringList({"2.8", "3.6", "4.0", "6.0", "8.0", "12.0", "16.0", "25.0"}));
         QCOMPARE(s.lens->arraySize(), QStringList({"1/2.0", "1/2.5", "1/3", "1/4"}));
         QCOMPARE(s.lens->arraySizeFloat(), QStringList({"0.5", "0.4", "0.33", "0.25"}));
-        // The overlay lies on top of everything.
-        QCOMPARE(s.root()->contentView()->children().last(), s.lens->lensPreview());
+        // The overlay lies on top of the screen's views; only the way back is above it.
+        const QObjectList children = s.root()->children();
+        QCOMPARE(children.last(), s.lens->backButton());
+        QCOMPARE(children.at(children.size() - 2), s.lens->lensPreview());
     }
 
-    void turnedAQuarterWithTheStatusBarHidden() {
+    // While the screen shows, the window is landscape and the screen upright in it, with the
+    // status bar and the navigation bar out of the picture; leaving it brings all back.
+    void uprightInALandscapeWindow() {
         Screen s;
+        QCOMPARE(s.window.size(), QSize(667, 375));
+        QCOMPARE(Device::current()->orientation(), DeviceOrientation::LandscapeLeft);
         QVERIFY(s.window.isStatusBarHidden());
+        QVERIFY(s.nav->isNavigationBarHidden());
+        QCOMPARE(s.lens->view()->geometry(), QRect(0, 0, 667, 375));
         const QImage img = s.shot();
-        // Content (x, y) shows at (375 − y, x): the column sits at the bottom of the window.
-        QVERIFY(isDarkened(img.pixel(375 - 200, 470)));  // content (470, 200): darkened
-        QVERIFY(isWhite(img.pixel(375 - 100, 250)));     // content (250, 100): lens window
-        QVERIFY(isWhite(img.pixel(375 - 5, 600)));       // content (600, 5): the column
+        QCOMPARE(img.size(), QSize(667, 375));
+        QVERIFY(isDarkened(img.pixel(470, 200)));  // beside the lens window: darkened
+        QVERIFY(isWhite(img.pixel(250, 100)));     // inside the lens window
+        QVERIFY(isWhite(img.pixel(600, 5)));       // the column
+        // The column's text reads across: the title row has dark pixels in a wide band.
+        int dark = 0, left = 667, right = 0;
+        for (int x = 500; x < 667; ++x)
+            for (int y = 21; y < 42; ++y)
+                if (qGray(img.pixel(x, y)) < 100) {
+                    ++dark;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(dark > 20);
+        QVERIFY(right - left > 40);
         s.nav->popViewControllerAnimated(false);
+        QCOMPARE(s.window.size(), QSize(375, 667));
+        QCOMPARE(Device::current()->orientation(), DeviceOrientation::Portrait);
         QVERIFY(!s.window.isStatusBarHidden());
+        QVERIFY(!s.nav->isNavigationBarHidden());
+    }
+
+    void backButtonLeadsBack() {
+        Screen s;
+        QVERIFY(s.lens->backButton()->isVisible());
+        QCOMPARE(s.lens->backButton()->currentTitle(), QString("‹ 工具"));
+        s.clickContent(QRectF(s.lens->backButton()->geometry()).center());
+        QCOMPARE(s.nav->topViewController()->storyboardIdentifier(), QString("Tools"));
+        QCOMPARE(s.window.size(), QSize(375, 667));
     }
 
     void picksRecomputeEverything_data() {
@@ -167,7 +202,7 @@ private slots:
         QCOMPARE(s.lens->lensPreview()->rectLens(), calculators::lensRect(lens, 500, 375));
     }
 
-    void pickByMouseThroughTheTurn() {
+    void pickByMouse() {
         Screen s;
         PickerView* focal = s.lens->pickerViewFocal();
         // On the row below the middle of the focal wheel: "6.0".
@@ -175,6 +210,29 @@ private slots:
         s.clickContent(mid + QPointF(0, PickerView::kRowHeight * 0.6));
         QTRY_COMPARE(s.lens->focal(), 6.0f);
         QCOMPARE(s.lens->horizontalAngel(), 33);
+    }
+
+    // Window points land on the wheel upright: a drag up by a row and a wheel turn down each
+    // move the focal wheel one row on; Down and Up do the same from the keyboard.
+    void dragWheelAndKeysOnTheFocalWheel() {
+        Screen s;
+        PickerView* focal = s.lens->pickerViewFocal();
+        const QPoint mid = QRectF(focal->geometry()).center().toPoint();  // window points
+        const QPoint at = focal->mapFrom(&s.window, mid);
+        QTest::mousePress(focal, Qt::LeftButton, {}, at);
+        QTest::mouseMove(focal, at - QPoint(0, 16));
+        QTest::mouseMove(focal, at - QPoint(0, int(PickerView::kRowHeight)));
+        QTest::mouseRelease(focal, Qt::LeftButton, {}, at - QPoint(0, int(PickerView::kRowHeight)));
+        QTRY_COMPARE(s.lens->focal(), 6.0f);
+        QWheelEvent wheel(QPointF(at), QPointF(s.window.mapToGlobal(mid)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(focal, &wheel);
+        QTRY_COMPARE(s.lens->focal(), 8.0f);
+        focal->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focal, Qt::Key_Up);
+        QTRY_COMPARE(s.lens->focal(), 6.0f);
+        QTest::keyClick(focal, Qt::Key_Down);
+        QTRY_COMPARE(s.lens->focal(), 8.0f);
     }
 
     void tapTogglesTheZoomView() {
@@ -259,7 +317,7 @@ private slots:
         QCOMPARE(s.lens->cameraShowView()->children().first(), s.lens->previewLayer());
         QCOMPARE(s.lens->previewLayer()->videoGravity(), VideoGravity::ResizeAspect);
         QVERIFY(AlertController::visibleAlerts().isEmpty());
-        QVERIFY(isWhite(s.shot().pixel(375 - 120, 250)));  // content (250, 120): the lens window
+        QVERIFY(isWhite(s.shot().pixel(250, 120)));  // the lens window
         s.nav->popViewControllerAnimated(false);
         QVERIFY(!s.lens->session()->isRunning());
     }

@@ -1,3 +1,5 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QtTest>
 #include <memory>
 
@@ -259,6 +261,55 @@ private slots:
         if (action == "sub" || action == "main") QCOMPARE(vc->aiv->isVisible(), alert.isEmpty());
         if (action == "stop") QVERIFY(vc->aiv->isHidden());
         QVERIFY(StyledAlertView::visibleAlerts().isEmpty());
+    }
+
+    // Only the keyboard and the accessibility press, as a user without a mouse works the
+    // screen: Space on 登录IPC, Escape on the notice, Escape and Return on the login dialog,
+    // a held Space on a direction button.
+    void keyboardAndAccessibility() {
+        Screen s(true);
+        auto focus = [] { return QApplication::focusWidget(); };
+        becomeActiveOn(std::nullopt);
+        s.vc->buttonSearch->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QCOMPARE(alertMessages(), QStringList{kJoinToLogin});
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        QVERIFY(alertMessages().isEmpty());
+        QCOMPARE(focus(), s.vc->buttonSearch.data());
+
+        becomeActiveOn(QString("KVT-IPCTEST-lab"));
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QVERIFY(loginDialog());
+        QCOMPARE(focus(), loginDialog()->textFields().first());
+        QTest::keyClick(focus(), Qt::Key_Escape);  // closes, sends nothing
+        QVERIFY(StyledAlertView::visibleAlerts().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(commands(), Commands{});
+        QTest::keyClick(focus(), Qt::Key_Space);
+        QVERIFY(loginDialog());
+        QTest::keyClick(focus(), Qt::Key_Return);  // 确定 with the defaults
+        QVERIFY(StyledAlertView::visibleAlerts().isEmpty());
+        QTRY_VERIFY(s.vc->isLogin);
+        QVERIFY(s.settle());
+        device.clearCommands();
+
+        s.vc->buttonRight->setFocus(Qt::TabFocusReason);
+        QTest::keyPress(focus(), Qt::Key_Space);
+        QTRY_COMPARE(commands(), Commands{"Right/Speed=3"});
+        QTest::keyRelease(focus(), Qt::Key_Space);
+        QTRY_COMPARE(commands(), Commands({"Right/Speed=3", "Stop"}));
+        QVERIFY(s.settle());
+
+        device.clearCommands();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(s.vc->buttonLeft);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // Press and release at once: two connections, whose commands may arrive either way.
+        QTRY_COMPARE(commands().size(), 2);
+        Commands got = commands();
+        got.sort();
+        QCOMPARE(got, Commands({"Left/Speed=3", "Stop"}));
+        QVERIFY(alertMessages().isEmpty());
     }
 
     void loginDialogOffersTheDefaults() {

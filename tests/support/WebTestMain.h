@@ -10,8 +10,12 @@
 
 #include "platform/ui/ApplicationMain.h"
 
-#define TALVOR_WEB_TEST_MAIN(TestClass)                             \
+#define TALVOR_WEB_TEST_MAIN(TestClass) TALVOR_WEB_TEST_MAIN_AFTER(TestClass, (void)0)
+
+// The same, running `prelude` first (before the application exists).
+#define TALVOR_WEB_TEST_MAIN_AFTER(TestClass, prelude)              \
     int main(int argc, char** argv) {                               \
+        prelude;                                                    \
         QTemporaryDir home;                                         \
         qputenv("HOME", home.path().toLocal8Bit());                 \
         QStandardPaths::setTestModeEnabled(true);                   \

@@ -1,49 +1,121 @@
 #include "platform/foundation/Keychain.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <memory>
-#include <qt6keychain/keychain.h>
 
 namespace platform {
 
 namespace {
 
 // How long a call waits for the store, which may be showing the user an unlock prompt.
-constexpr int kWaitMilliseconds = 60000;
+int gWaitMilliseconds = 60000;
 
 struct Outcome {
-    bool finished = false;
     bool ok = false;
     QString text;
 };
 
-// Runs a QtKeychain job to its end in a local event loop (the job reports through signals, so
-// the caller's thread needs an event loop; the main thread has one). The job lives on the heap
-// and deletes itself when done: a store that answers after we stopped waiting must find it
-// still there.
-Outcome runJob(QKeychain::Job* job) {
+// Starts a QtKeychain job and hands its outcome to `done` once, on this thread: when the job
+// finishes or when the wait is over, whichever comes first. The job lives on the heap and
+// deletes itself when done: a store that answers after we stopped waiting must find it still
+// there.
+void startJob(QKeychain::Job* job, QObject* context, std::function<void(const Outcome&)> done) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    auto outcome = std::make_shared<Outcome>();
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, job] {
-        outcome->finished = true;
-        outcome->ok = job->error() == QKeychain::NoError;
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
-            outcome->text = read->textData();
+    auto answered = std::make_shared<bool>(false);
+    auto starting = std::make_shared<bool>(true);
+    QPointer<QObject> guard(context);
+    const bool hasContext = context != nullptr;
+    auto finish = [answered, starting, guard, hasContext, done](const Outcome& o) {
+        if (*answered) return;
+        *answered = true;
+        auto deliver = [guard, hasContext, done, o] {
+            if (hasContext && !guard) return;
+            if (done) done(o);
+        };
+        // A store that fails at once (no session bus) still answers after the call returned.
+        if (*starting && hasContext)
+            QTimer::singleShot(0, guard.data(), deliver);
+        else
+            deliver();
+    };
+    QObject::connect(job, &QKeychain::Job::finished, job, [finish, job] {
+        Outcome o;
+        o.ok = job->error() == QKeychain::NoError;
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job)) o.text = read->textData();
+        finish(o);
     });
-    QObject::connect(job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kWaitMilliseconds, &loop, &QEventLoop::quit);
+    auto* timer = new QTimer(job);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, job, [finish] { finish(Outcome{}); });
+    timer->start(gWaitMilliseconds);
     job->start();
-    if (!outcome->finished) loop.exec();
-    return *outcome;
+    *starting = false;
+}
+
+// Runs a job to its end in a local event loop (the blocking calls).
+Outcome runJob(QKeychain::Job* job) {
+    auto result = std::make_shared<std::optional<Outcome>>();
+    QEventLoop loop;
+    startJob(job, nullptr, [result, &loop](const Outcome& o) {
+        *result = o;
+        loop.quit();
+    });
+    if (!result->has_value()) loop.exec();
+    return result->value_or(Outcome{});
+}
+
+QKeychain::Job* writeJob(const QString& key, const QString& value) {
+    auto* job = new QKeychain::WritePasswordJob(Keychain::service());
+    job->setKey(key);
+    job->setTextData(value);
+    return job;
+}
+
+QKeychain::Job* readJob(const QString& key) {
+    auto* job = new QKeychain::ReadPasswordJob(Keychain::service());
+    job->setKey(key);
+    return job;
+}
+
+QKeychain::Job* removeJob(const QString& key) {
+    auto* job = new QKeychain::DeletePasswordJob(Keychain::service());
+    job->setKey(key);
+    return job;
 }
 
 }  // namespace
+
+void Keychain::setWaitMilliseconds(int ms) {
+    gWaitMilliseconds = ms;
+}
+
+void Keychain::setPasswordAsync(const QString& key, const QString& value, QObject* context,
+                                std::function<void(bool)> done) {
+    startJob(writeJob(key, value), context, [done](const Outcome& o) {
+        if (done) done(o.ok);
+    });
+}
+
+void Keychain::passwordAsync(const QString& key, QObject* context,
+                             std::function<void(std::optional<QString>)> done) {
+    startJob(readJob(key), context, [done](const Outcome& o) {
+        if (done) done(o.ok ? std::optional<QString>(o.text) : std::nullopt);
+    });
+}
+
+void Keychain::removeAsync(const QString& key, QObject* context, std::function<void(bool)> done) {
+    startJob(removeJob(key), context, [done](const Outcome& o) {
+        if (done) done(o.ok);
+    });
+}
 
 QString Keychain::service() {
     // In test mode each test program keeps its own items, so programs that run side by side
@@ -55,26 +127,17 @@ QString Keychain::service() {
 }
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
-    auto* job = new QKeychain::WritePasswordJob(service());
-    job->setKey(key);
-    job->setTextData(value);
-    const Outcome o = runJob(job);
-    return o.finished && o.ok;
+    return runJob(writeJob(key, value)).ok;
 }
 
 std::optional<QString> Keychain::password(const QString& key) {
-    auto* job = new QKeychain::ReadPasswordJob(service());
-    job->setKey(key);
-    const Outcome o = runJob(job);
-    if (!o.finished || !o.ok) return std::nullopt;
+    const Outcome o = runJob(readJob(key));
+    if (!o.ok) return std::nullopt;
     return o.text;
 }
 
 bool Keychain::remove(const QString& key) {
-    auto* job = new QKeychain::DeletePasswordJob(service());
-    job->setKey(key);
-    const Outcome o = runJob(job);
-    return o.finished && o.ok;
+    return runJob(removeJob(key)).ok;
 }
 
 }  // namespace platform

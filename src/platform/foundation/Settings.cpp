@@ -11,8 +11,8 @@ struct Row {
     const char* env;
     const char* help;
     bool isInt;
-    QString Settings::* text;
-    int Settings::* number;
+    QString Settings::*text;
+    int Settings::*number;
 };
 
 const Row kRows[] = {
@@ -112,13 +112,22 @@ bool Settings::parse(const QStringList& arguments, QString* error) {
     return true;
 }
 
+QStringList Settings::optionNames() {
+    QStringList out;
+    for (const Row& row : kRows) out << QString::fromLatin1(row.option);
+    out << QString::fromLatin1(kWifiOption);
+    return out;
+}
+
 QString Settings::helpText() {
     QString out = QStringLiteral("Usage: talvor [options]\n\nSettings (option / environment):\n");
     for (const Row& row : kRows)
         out += QStringLiteral("  %1 VALUE  /  %2\n      %3\n").arg(row.option, row.env, row.help);
-    out += QStringLiteral("  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
-                          "interfaces)\n")
+    out += QStringLiteral(
+               "  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
+               "interfaces)\n")
                .arg(kWifiOption, kWifiEnv);
+    out += QStringLiteral("  --version\n      the version\n");
     out += QStringLiteral("  --help\n      this text\n");
     return out;
 }

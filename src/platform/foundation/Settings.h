@@ -20,14 +20,16 @@ struct Settings {
     QString cameraPassword = "80697";
     std::optional<QString> wifiSsid;  // unset: read the machine's WiFi interfaces
 
-    QString accountBase() const;      // "http://host:port/KVTWebApp/"
-    QString forumBase() const;        // "http://host[:port]/forum/"
+    QString accountBase() const;  // "http://host:port/KVTWebApp/"
+    QString forumBase() const;    // "http://host[:port]/forum/"
     QString speedtestConfigUrl() const;
 
     // Reads the environment, then the options of `arguments` (argv without the program name).
     // Returns false and sets `error` on a bad option or value.
     bool parse(const QStringList& arguments, QString* error = nullptr);
     static QString helpText();
+    // The options `parse` reads, each followed by its value.
+    static QStringList optionNames();
 };
 
 // The process-wide settings, read once at start-up; tests assign to it directly.

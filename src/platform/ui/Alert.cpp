@@ -1,6 +1,8 @@
 #include "platform/ui/Alert.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -13,12 +15,91 @@ QList<QPointer<AlertController>>& visible() {
     static QList<QPointer<AlertController>> list;
     return list;
 }
+// Dialogs holding the keyboard, oldest first: only the newest keeps the focus inside.
+QList<QPointer<DialogKeys>>& activeDialogs() {
+    static QList<QPointer<DialogKeys>> list;
+    return list;
+}
 }  // namespace
 
 AlertController::AlertController(const QString& title, const QString& message, QObject* parent)
     : ViewController(parent), m_title(title), m_message(message) {}
 
-void AlertController::addAction(const AlertAction& action) { m_actions << action; }
+void AlertController::addAction(const AlertAction& action) {
+    m_actions << action;
+}
+
+DialogKeys::DialogKeys(QWidget* dialog, std::function<void()> onReturn,
+                       std::function<void()> onEscape)
+    : QObject(dialog),
+      m_dialog(dialog),
+      m_onReturn(std::move(onReturn)),
+      m_onEscape(std::move(onEscape)) {
+    dialog->setFocusPolicy(Qt::StrongFocus);
+    dialog->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &DialogKeys::keepFocus);
+}
+
+DialogKeys::~DialogKeys() {
+    activeDialogs().removeAll(this);
+}
+
+void DialogKeys::takeFocus(QWidget* first) {
+    QWidget* now = QApplication::focusWidget();
+    if (now && !m_dialog->isAncestorOf(now) && now != m_dialog) m_previous = now;
+    m_active = true;
+    activeDialogs().removeAll(this);
+    activeDialogs() << this;
+    (first ? first : m_dialog)->setFocus(Qt::OtherFocusReason);
+}
+
+void DialogKeys::keepFocus(QWidget* old, QWidget* now) {
+    if (!m_active || !now || now == m_dialog || m_dialog->isAncestorOf(now)) return;
+    if (activeDialogs().isEmpty() || activeDialogs().last() != this) return;
+    if (now->window() != m_dialog->window() || !m_dialog->isVisible()) return;
+    // Tab left the dialog: round to its other end.
+    QList<QWidget*> stops;
+    for (QWidget* w : m_dialog->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops << w;
+    if (stops.isEmpty()) {
+        m_dialog->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // Forward from the last stop goes to the first; back from the first, to the last.
+    QWidget* to = old == stops.last() ? stops.first() : stops.last();
+    to->setFocus(Qt::TabFocusReason);
+}
+
+void DialogKeys::giveFocusBack() {
+    m_active = false;
+    activeDialogs().removeAll(this);
+    QWidget* now = QApplication::focusWidget();
+    const bool ours = !now || now == m_dialog || m_dialog->isAncestorOf(now);
+    if (ours && m_previous && m_previous->isVisible())
+        m_previous->setFocus(Qt::OtherFocusReason);
+    else if (ours && now)
+        now->clearFocus();
+    m_previous = nullptr;
+}
+
+bool DialogKeys::eventFilter(QObject* o, QEvent* e) {
+    if (o != m_dialog) return QObject::eventFilter(o, e);
+    if (e->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        std::function<void()> run;
+        if (ke->key() == Qt::Key_Escape)
+            run = m_onEscape;
+        else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            run = m_onReturn;
+        if (ke->key() == Qt::Key_Escape || ke->key() == Qt::Key_Return ||
+            ke->key() == Qt::Key_Enter) {
+            ke->accept();
+            if (run && !ke->isAutoRepeat()) run();  // may end the dialog: nothing after this
+            return true;
+        }
+    }
+    return QObject::eventFilter(o, e);
+}
 
 void AlertController::loadView() {
     auto* dim = new QWidget;
@@ -60,6 +141,36 @@ void AlertController::loadView() {
     box->setFixedWidth(270);
     box->adjustSize();
     centerInOverlay(dim, box);
+    // Tab keeps to the alert's buttons, as a modal dialog should.
+    for (auto* b : box->findChildren<Button*>()) b->setFocusPolicy(Qt::StrongFocus);
+    m_keys = new DialogKeys(
+        dim,
+        [this] {
+            const QString t = defaultActionTitle();
+            if (!t.isNull()) tapAction(t);
+        },
+        [this] {
+            const QString t = cancelActionTitle();
+            if (!t.isNull()) tapAction(t);
+        });
+}
+
+QString AlertController::cancelActionTitle() const {
+    for (const AlertAction& a : m_actions)
+        if (a.style == AlertActionStyle::Cancel) return a.title;
+    for (const AlertAction& a : m_actions)
+        if (a.title == QStringLiteral("取消")) return a.title;
+    if (m_actions.size() == 1) return m_actions.first().title;
+    return {};
+}
+
+QString AlertController::defaultActionTitle() const {
+    if (m_actions.size() == 1) return m_actions.first().title;
+    const QString cancel = cancelActionTitle();
+    for (int i = m_actions.size() - 1; i >= 0; --i)
+        if (m_actions[i].style == AlertActionStyle::Default && m_actions[i].title != cancel)
+            return m_actions[i].title;
+    return {};
 }
 
 void centerInOverlay(QWidget* overlay, QWidget* box) {
@@ -84,9 +195,19 @@ bool AlertController::tapAction(const QString& title) {
     return false;
 }
 
-void AlertController::viewDidAppear(bool) { visible() << this; }
+void AlertController::viewDidAppear(bool) {
+    visible() << this;
+    if (m_keys) m_keys->takeFocus();
+}
 
-void AlertController::viewDidDisappear(bool) { visible().removeAll(this); }
+void AlertController::viewDidDisappear(bool) {
+    visible().removeAll(this);
+}
+
+void AlertController::viewWillDisappear(bool) {
+    // Before the view hides, which would hand the focus to whatever comes next.
+    if (m_keys) m_keys->giveFocusBack();
+}
 
 QList<AlertController*> AlertController::visibleAlerts() {
     QList<AlertController*> out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -9,6 +10,7 @@
 namespace platform {
 
 class Button;
+class DialogKeys;
 
 enum class AlertActionStyle { Default, Cancel, Destructive };
 
@@ -35,15 +37,45 @@ public:
     // The alerts on screen now, oldest first (for tests and for the window's own checks).
     static QList<AlertController*> visibleAlerts();
 
+    // What Escape and Return tap: the cancel-style action (or the only one), and the default
+    // one (the last default-style action, or the only one). Empty when there is none.
+    QString cancelActionTitle() const;
+    QString defaultActionTitle() const;
+
 protected:
     void loadView() override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:
     QString m_title;
     QString m_message;
     QList<AlertAction> m_actions;
+    DialogKeys* m_keys = nullptr;
+};
+
+// Keyboard handling of a dialog's full-window view: while it shows it holds the keyboard
+// focus (on `first`, or on the view itself), Tab stays inside it, Return and Enter run
+// `onReturn`, Escape runs `onEscape` (either may be empty). Return on a focused button is
+// that button's own. The focus goes back where it was when the dialog goes.
+class DialogKeys : public QObject {
+    Q_OBJECT
+public:
+    DialogKeys(QWidget* dialog, std::function<void()> onReturn, std::function<void()> onEscape);
+    ~DialogKeys() override;
+    void takeFocus(QWidget* first = nullptr);
+    void giveFocusBack();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void keepFocus(QWidget* old, QWidget* now);
+    QWidget* m_dialog;
+    bool m_active = false;
+    std::function<void()> m_onReturn, m_onEscape;
+    QPointer<QWidget> m_previous;
 };
 
 // Lays `box` out at the centre of the full-window `overlay` (the dimmed view of an alert).

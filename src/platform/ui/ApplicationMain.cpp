@@ -1,10 +1,16 @@
 #include "platform/ui/ApplicationMain.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/foundation/Bundle.h"
@@ -15,6 +21,79 @@
 
 namespace platform {
 
+namespace {
+
+// Options of Qt and Qt WebEngine the program accepts besides its own: those with a value,
+// then those without. Everything after --webEngineArgs goes to the web engine.
+const char* const kQtOptionsWithValue[] = {"-platform",
+                                           "-platformpluginpath",
+                                           "-platformtheme",
+                                           "-plugin",
+                                           "-qwindowgeometry",
+                                           "-geometry",
+                                           "-qwindowtitle",
+                                           "-title",
+                                           "-qwindowicon",
+                                           "-icon",
+                                           "-display",
+                                           "-style",
+                                           "-stylesheet",
+                                           "-session",
+                                           "-name",
+                                           "--platform",
+                                           "--style",
+                                           "--display"};
+const char* const kQtFlags[] = {"-reverse",     "-nograb",       "-dograb",
+                                "-sync",        "-widgetcount",  "--reverse",
+                                "--no-sandbox", "--disable-gpu", "--single-process"};
+
+// The first argument the program does not know, or a null string.
+QString unknownArgument(const QStringList& args) {
+    const QStringList own = Settings::optionNames();
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (arg == QLatin1String("--webEngineArgs")) return {};
+        const int eq = arg.indexOf(QLatin1Char('='));
+        const bool inlineValue = arg.startsWith(QLatin1String("--")) && eq > 0;
+        if (inlineValue) arg = arg.left(eq);
+        bool takesValue = own.contains(arg);
+        for (const char* o : kQtOptionsWithValue)
+            takesValue = takesValue || arg == QLatin1String(o);
+        if (takesValue) {
+            if (!inlineValue) ++i;  // a missing value is the settings' own error
+            continue;
+        }
+        bool flag = false;
+        for (const char* o : kQtFlags) flag = flag || arg == QLatin1String(o);
+        if (arg.startsWith(QLatin1String("--remote-debugging-port"))) flag = true;
+        if (!flag) return args[i];
+    }
+    return {};
+}
+
+// Ends the program when the X server destroys the window itself (a client that destroys
+// it, the server's own clean-up), which Qt does not report as a close: left running, the
+// program would have no window at all.
+class WindowDestroyedFilter : public QAbstractNativeEventFilter {
+public:
+    explicit WindowDestroyedFilter(QWidget* window) : m_window(window) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !m_window) return false;
+        auto* ev = static_cast<xcb_generic_event_t*>(message);
+        if ((ev->response_type & ~0x80) != XCB_DESTROY_NOTIFY) return false;
+        auto* d = reinterpret_cast<xcb_destroy_notify_event_t*>(ev);
+        if (m_window->testAttribute(Qt::WA_WState_Created) &&
+            d->window == xcb_window_t(m_window->winId()))
+            QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+}  // namespace
+
 void configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("talvor"));
     QCoreApplication::setApplicationName(QStringLiteral("talvor"));
@@ -22,10 +101,17 @@ void configureApplication() {
     // the entry's icon (the same drawing) on the window.
     QGuiApplication::setDesktopFileName(Bundle::identifier());
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/talvor.svg")));
+    QCoreApplication::setApplicationVersion(Bundle::shortVersionString());
     // The phone's system font for Chinese text.
     QFont f(QStringLiteral("Noto Sans CJK SC"));
     f.setPixelSize(15);
     QApplication::setFont(f);
+}
+
+void quietStartupLogging() {
+    // Qt WebEngine lists its whole set-up at the first web view. Rules of the user's
+    // (QT_LOGGING_RULES, QT_LOGGING_CONF) weigh more than these, so they still turn it on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
 }
 
 int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()> makeDelegate,
@@ -36,12 +122,22 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
         std::fputs(Settings::helpText().toUtf8().constData(), stdout);
         return 0;
     }
+    if (args.contains(QStringLiteral("--version"))) {
+        std::printf("talvor %s\n", Bundle::shortVersionString().toUtf8().constData());
+        return 0;
+    }
+    if (const QString unknown = unknownArgument(args); !unknown.isNull()) {
+        std::fprintf(stderr, "talvor: unknown option: %s\n\n%s", unknown.toLocal8Bit().constData(),
+                     Settings::helpText().toUtf8().constData());
+        return 2;
+    }
     QString error;
     if (!settings().parse(args, &error)) {
         std::fprintf(stderr, "talvor: %s\n", error.toUtf8().constData());
         return 2;
     }
 
+    quietStartupLogging();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     configureApplication();
@@ -51,6 +147,8 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
     Storyboard::setMain(board.get());
 
     Window window;
+    WindowDestroyedFilter destroyed(&window);
+    app.installNativeEventFilter(&destroyed);
     window.makeKeyAndVisible();
     window.setRootViewController(board->instantiateInitialViewController());
     if (!delegate->didFinishLaunching()) return 1;

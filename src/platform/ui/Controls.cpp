@@ -1,5 +1,8 @@
 #include "platform/ui/Controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,8 +10,82 @@
 
 namespace platform {
 
-Label::Label(QWidget* parent) : QLabel(parent) { setWordWrap(false); }
-Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) { setWordWrap(false); }
+namespace {
+
+// What assistive technology sees of a Button. Qt's own button interface presses through
+// QAbstractButton::click(), which never reaches our touch events; this one taps.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(Button* b) : QAccessibleWidget(b, QAccessible::Button) {}
+    Button* button() const { return static_cast<Button*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->currentTitle();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (!button()->isUserInteractionEnabled()) s.disabled = true;
+        if (button()->isSelected()) s.selected = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled() && button()->isUserInteractionEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            button()->tap();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("platform::Button") && object && object->isWidgetType())
+        return new ButtonAccessible(static_cast<Button*>(object));
+    return nullptr;
+}
+
+void installAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+bool isActivationKey(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+void paintFocusRing(QPainter& p, const QRectF& r, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 122, 255, 200), 2));
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
+    p.setPen(QPen(QColor(255, 255, 255, 220), 1));
+    p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), std::max(0.0, radius - 1.5),
+                      std::max(0.0, radius - 1.5));
+    p.restore();
+}
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setWordWrap(false);
+}
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setWordWrap(false);
+}
 
 void Label::setNumberOfLines(int lines) {
     m_lines = lines;
@@ -49,8 +126,15 @@ void Label::paintEvent(QPaintEvent* e) {
     QLabel::paintEvent(e);
 }
 
-Button::Button(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
-Button::Button(const QString& title, QWidget* parent) : Button(parent) { setTitle(title); }
+Button::Button(QWidget* parent) : QAbstractButton(parent) {
+    installAccessibleFactory();
+    setCursor(Qt::PointingHandCursor);
+    // Tab reaches it; a mouse press leaves the focus where it was, as touches do on the phone.
+    setFocusPolicy(Qt::TabFocus);
+}
+Button::Button(const QString& title, QWidget* parent) : Button(parent) {
+    setTitle(title);
+}
 
 void Button::setTitle(const QString& title, ControlState state) {
     m_titles[int(state)] = title;
@@ -58,7 +142,9 @@ void Button::setTitle(const QString& title, ControlState state) {
     update();
 }
 
-QString Button::title(ControlState state) const { return m_titles.value(int(state)); }
+QString Button::title(ControlState state) const {
+    return m_titles.value(int(state));
+}
 
 QString Button::currentTitle() const {
     const ControlState s = state();
@@ -103,6 +189,8 @@ void Button::setSelected(bool s) {
 void Button::setUserInteractionEnabled(bool enabled) {
     m_interaction = enabled;
     setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (!enabled && hasFocus()) focusNextChild();
 }
 
 ControlState Button::state() const {
@@ -123,6 +211,7 @@ void Button::sendTouchDown() {
 void Button::sendTouchUp(bool inside) {
     if (!m_tracking) return;
     m_tracking = false;
+    m_key = 0;
     m_inside = false;
     update();
     if (inside) {
@@ -150,6 +239,42 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) sendTouchUp(rect().contains(e->position().toPoint()));
 }
 
+void Button::keyPressEvent(QKeyEvent* e) {
+    if (!isActivationKey(e->key()) || (e->modifiers() & ~Qt::KeypadModifier).toInt() != 0) {
+        QAbstractButton::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    if (e->isAutoRepeat() || m_tracking) return;
+    sendTouchDown();
+    if (m_tracking) m_key = e->key();
+}
+
+void Button::keyReleaseEvent(QKeyEvent* e) {
+    if (!isActivationKey(e->key())) {
+        QAbstractButton::keyReleaseEvent(e);
+        return;
+    }
+    e->accept();
+    // Return and Enter are equivalent: either one lets go of a button either one holds.
+    const bool same =
+        e->key() == m_key || (m_key != Qt::Key_Space && e->key() != Qt::Key_Space && m_key != 0);
+    if (e->isAutoRepeat() || !same) return;
+    sendTouchUp(true);
+}
+
+void Button::focusInEvent(QFocusEvent* e) {
+    QAbstractButton::focusInEvent(e);
+    update();
+}
+
+void Button::focusOutEvent(QFocusEvent* e) {
+    // A key that held the button down lets go elsewhere: the touch ends outside.
+    if (m_key != 0) sendTouchUp(false);
+    QAbstractButton::focusOutEvent(e);
+    update();
+}
+
 QSize Button::sizeHint() const {
     const QSize t = fontMetrics().size(0, currentTitle());
     return QSize(std::max(44, t.width() + 16), std::max(30, t.height() + 8));
@@ -175,17 +300,26 @@ void Button::paintEvent(QPaintEvent*) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, currentTitle());
+    if (hasFocus()) paintFocusRing(p, QRectF(rect()), std::max(3.0, m_cornerRadius));
 }
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::returnPressed, this, &TextField::didEndOnExit);
 }
 
+void TextField::setPlaceholderText(const QString& text) {
+    QLineEdit::setPlaceholderText(text);
+    // A screen reader names the field by its hint, as the phone reads it out.
+    if (accessibleName().isEmpty()) setAccessibleName(text);
+}
+
 void TextField::setSecureTextEntry(bool secure) {
     setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void TextField::resignFirstResponder() { clearFocus(); }
+void TextField::resignFirstResponder() {
+    clearFocus();
+}
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -194,7 +328,9 @@ void ImageView::setImage(const QPixmap& image) {
     update();
 }
 
-void ImageView::setImageNamed(const QString& resource) { setImage(QPixmap(resource)); }
+void ImageView::setImageNamed(const QString& resource) {
+    setImage(QPixmap(resource));
+}
 
 void ImageView::setCornerRadius(double r) {
     m_cornerRadius = r;
@@ -226,7 +362,9 @@ void ActivityIndicator::startAnimating() {
     if (!m_timer.isActive()) m_timer.start(80);
 }
 
-void ActivityIndicator::stopAnimating() { m_timer.stop(); }
+void ActivityIndicator::stopAnimating() {
+    m_timer.stop();
+}
 
 void ActivityIndicator::paintEvent(QPaintEvent*) {
     if (!isAnimating()) return;
@@ -244,13 +382,16 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
 }
 
 StackView::StackView(Qt::Orientation axis, QWidget* parent) : QWidget(parent) {
-    m_layout = new QBoxLayout(axis == Qt::Vertical ? QBoxLayout::TopToBottom
-                                                   : QBoxLayout::LeftToRight,
-                              this);
+    m_layout = new QBoxLayout(
+        axis == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
     m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
-void StackView::addArrangedSubview(QWidget* w) { m_layout->addWidget(w); }
-void StackView::setSpacing(int spacing) { m_layout->setSpacing(spacing); }
+void StackView::addArrangedSubview(QWidget* w) {
+    m_layout->addWidget(w);
+}
+void StackView::setSpacing(int spacing) {
+    m_layout->setSpacing(spacing);
+}
 
 }  // namespace platform

@@ -7,10 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace platform {
+
+// The ring a control with the keyboard focus draws just inside `r`.
+void paintFocusRing(QPainter& p, const QRectF& r, double radius);
 
 // A text label; a line count of 0 means as many lines as the text needs.
 class Label : public QLabel {
@@ -37,7 +43,9 @@ private:
 enum class ControlState { Normal, Highlighted, Disabled, Selected };
 
 // A button with a title and title colour per state and the touch events of a phone:
-// touchDown, touchUpInside and touchUpOutside.
+// touchDown, touchUpInside and touchUpOutside. Space, Return or Enter on the focused button
+// and the accessibility "press" action deliver touchDown then touchUpInside, as a tap does;
+// Tab reaches it and a ring shows while it has the keyboard focus.
 class Button : public QAbstractButton {
     Q_OBJECT
 public:
@@ -77,10 +85,15 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     QSize sizeHint() const override;
 
 private:
     ControlState state() const;
+    int m_key = 0;  // the key holding the button down, 0 for none
     QHash<int, QString> m_titles;
     QHash<int, QColor> m_colors;
     QPixmap m_image;
@@ -98,6 +111,7 @@ class TextField : public QLineEdit {
 public:
     explicit TextField(QWidget* parent = nullptr);
     void setSecureTextEntry(bool secure);
+    void setPlaceholderText(const QString& text);  // also the field's accessible name
     bool isSecureTextEntry() const { return echoMode() == QLineEdit::Password; }
     void resignFirstResponder();
     bool isFirstResponder() const { return hasFocus(); }

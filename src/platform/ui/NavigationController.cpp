@@ -20,7 +20,9 @@ NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     f.setBold(true);
     m_title->setFont(f);
     m_back = new QPushButton(this);
+    m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFlat(true);
+    m_back->setFocusPolicy(Qt::TabFocus);
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QPushButton::clicked, this, [this] { tapBackButton(); });
 }
@@ -54,6 +56,7 @@ void NavigationBar::tapBackButton() {
 QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
     auto* b = new QPushButton(this);
     b->setFlat(true);
+    b->setFocusPolicy(Qt::TabFocus);
     if (!item.imageName.isEmpty()) {
         b->setIcon(QIcon(item.imageName));
         b->setIconSize(QSize(28, 28));
@@ -62,8 +65,9 @@ QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
     } else {
         b->setText(item.title);
     }
-    b->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}").arg(m_tint.name()));
+    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}"
+                                    "QPushButton:focus{border:2px solid %1;border-radius:4px;}")
+                         .arg(m_tint.name()));
     auto action = item.action;
     connect(b, &QPushButton::clicked, this, [action] {
         if (action) action();
@@ -78,9 +82,11 @@ void NavigationBar::refresh() {
     m_leftButtons.clear();
     m_rightButtons.clear();
     m_title->setStyleSheet(QStringLiteral("color:%1;").arg(m_titleColor.name()));
-    m_back->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;"
-                                         "text-align:left;}")
-                              .arg(m_tint.name()));
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;"
+                       "text-align:left;}"
+                       "QPushButton:focus{border:2px solid %1;border-radius:4px;}")
+            .arg(m_tint.name()));
     ViewController* top = m_owner->topViewController();
     m_title->setText(top ? top->navigationItem()->title() : QString());
     const auto stack = m_owner->viewControllers();

@@ -1,5 +1,6 @@
 #include "platform/ui/PickerView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -63,6 +64,7 @@ protected:
             veil.setAlphaF(float(1.0 - std::clamp(m_picker->alpha(), 0.0, 1.0)));
             p.fillRect(rect(), veil);
         }
+        if (m_picker->hasFocus()) paintFocusRing(p, QRectF(rect()), 4);
     }
 
 private:
@@ -75,6 +77,7 @@ constexpr double kClickSlop = 4;
 
 PickerView::PickerView(QWidget* parent) : QWidget(parent) {
     m_glass = new PickerGlass(this);
+    setFocusPolicy(Qt::TabFocus);
     resize(320, 216);
 }
 
@@ -109,6 +112,8 @@ void PickerView::setUserInteractionEnabled(bool enabled) {
         for (int c = 0; c < m_wheels.size(); ++c) finishTurn(c, true);
     }
     m_interaction = enabled;
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    if (!enabled && hasFocus()) clearFocus();
 }
 
 void PickerView::setAlpha(qreal alpha) {
@@ -380,6 +385,29 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
     }
     target = std::clamp(target, 0, w.rows - 1);
     settle(c, target, true, true);
+}
+
+void PickerView::keyPressEvent(QKeyEvent* e) {
+    ensureLoaded();
+    const int step = e->key() == Qt::Key_Down ? 1 : e->key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || !m_interaction || m_wheels.isEmpty() || m_wheels[0].rows == 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    const Wheel& w = m_wheels[0];
+    const int target = std::clamp(w.selected + step, 0, w.rows - 1);
+    if (target != w.selected) settle(0, target, true, true);
+}
+
+void PickerView::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    if (m_glass) m_glass->update();
+}
+
+void PickerView::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    if (m_glass) m_glass->update();
 }
 
 void PickerView::wheelEvent(QWheelEvent* e) {

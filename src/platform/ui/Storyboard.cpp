@@ -7,11 +7,17 @@ namespace platform {
 
 namespace {
 Storyboard* gMain = nullptr;
-QString key(const QString& scene, const QString& id) { return scene + QLatin1Char('/') + id; }
+QString key(const QString& scene, const QString& id) {
+    return scene + QLatin1Char('/') + id;
+}
 }  // namespace
 
-Storyboard* Storyboard::main() { return gMain; }
-void Storyboard::setMain(Storyboard* board) { gMain = board; }
+Storyboard* Storyboard::main() {
+    return gMain;
+}
+void Storyboard::setMain(Storyboard* board) {
+    gMain = board;
+}
 
 void Storyboard::registerScene(const QString& identifier, Factory factory) {
     m_scenes.insert(identifier, std::move(factory));
@@ -58,6 +64,13 @@ ViewController* Storyboard::performSegue(ViewController* source, const QString& 
             }
             [[fallthrough]];
         case SegueKind::Present:
+            source->presentViewController(dest, true);
+            break;
+        case SegueKind::Replace:
+            if (auto* nav = source->navigationController()) {
+                nav->setViewControllers({dest}, true);  // the source goes with the old stack
+                break;
+            }
             source->presentViewController(dest, true);
             break;
         case SegueKind::Embed:

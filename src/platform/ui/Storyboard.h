@@ -10,9 +10,10 @@ namespace platform {
 class ViewController;
 
 enum class SegueKind {
-    Show,          // push onto the source's navigation stack
-    Present,       // modal over the window
-    Embed,         // nothing moves: the source handles the destination itself
+    Show,     // push onto the source's navigation stack
+    Present,  // modal over the window
+    Replace,  // the destination becomes the navigation stack's only screen: no way back
+    Embed,    // nothing moves: the source handles the destination itself
 };
 
 class StoryboardSegue {

@@ -184,6 +184,15 @@ void StyledAlertView::loadView() {
     box->setFixedWidth(270);
     box->adjustSize();
     centerInOverlay(dim, box);
+    for (auto* b : box->findChildren<Button*>()) b->setFocusPolicy(Qt::StrongFocus);
+    m_keys = new DialogKeys(
+        dim,
+        [this] {
+            if (!m_buttons.isEmpty()) tapButton(m_buttons.first().title);
+        },
+        [this] {
+            if (presentingViewController()) dismissViewController(true);
+        });
 
     delete m_fieldHolder;
     m_fieldHolder = nullptr;
@@ -191,10 +200,17 @@ void StyledAlertView::loadView() {
 
 void StyledAlertView::viewDidAppear(bool) {
     visible() << this;
+    const QList<TextField*> fields = textFields();
+    if (m_keys) m_keys->takeFocus(fields.isEmpty() ? nullptr : fields.first());
 }
 
 void StyledAlertView::viewDidDisappear(bool) {
     visible().removeAll(this);
+}
+
+void StyledAlertView::viewWillDisappear(bool) {
+    // Before the view hides, which would hand the focus to whatever comes next.
+    if (m_keys) m_keys->giveFocusBack();
 }
 
 QList<StyledAlertView*> StyledAlertView::visibleAlerts() {

@@ -11,10 +11,11 @@
 namespace platform {
 
 class TextField;
+class DialogKeys;
 
 // A modal dialog with an accent-coloured header, a title, optional text fields and buttons.
 // A button's action runs first and the dialog closes after it, so the action still reads the
-// fields; the close button only closes.
+// fields; the close button only closes. Return taps the first button, Escape closes.
 class StyledAlertView : public ViewController {
     Q_OBJECT
 public:
@@ -60,6 +61,7 @@ public:
 protected:
     void loadView() override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 private:
@@ -78,6 +80,7 @@ private:
     QString m_title, m_subTitle, m_closeTitle;
     QColor m_accent = QColor(0, 122, 255);
     bool m_horizontal = false;
+    DialogKeys* m_keys = nullptr;
 };
 
 }  // namespace platform

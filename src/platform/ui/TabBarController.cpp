@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "platform/ui/NavigationController.h"
+
 namespace platform {
 
 TabBarController::TabBarController(QObject* parent) : ViewController(parent) {}
@@ -14,10 +16,11 @@ void TabBarController::loadView() {
     m_bar = new QWidget(v);
     m_bar->setObjectName(QStringLiteral("tabBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(QStringLiteral(
-        "#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
-        "QToolButton{border:none;font-size:10px;color:#929292;}"
-        "QToolButton:checked{color:#0000ff;}"));
+    m_bar->setStyleSheet(
+        QStringLiteral("#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
+                       "QToolButton{border:none;font-size:10px;color:#929292;}"
+                       "QToolButton:checked{color:#0000ff;}"
+                       "QToolButton:focus{border:2px solid #007aff;border-radius:4px;}"));
     new QHBoxLayout(m_bar);
     m_bar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bar->layout()->setSpacing(0);
@@ -66,6 +69,7 @@ void TabBarController::rebuildBar() {
         if (!vcs[i]->tabBarItem().imageName.isEmpty()) {
             b->setIcon(QIcon(vcs[i]->tabBarItem().imageName));
         }
+        b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { setSelectedIndex(i); });
         m_bar->layout()->addWidget(b);
         m_buttons << b;
@@ -93,6 +97,7 @@ void TabBarController::setSelectedIndex(int index) {
     if (old && shown) old->setAppearing(false, false);
     m_selected = index;
     next->view()->setParent(view());
+    if (shown) adoptBarState(next);
     if (shown) next->setAppearing(true, false);
     next->view()->show();
     if (old) old->view()->hide();
@@ -100,6 +105,26 @@ void TabBarController::setSelectedIndex(int index) {
     if (old && shown) old->setAppeared();
     if (shown) next->setAppeared();
     for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+}
+
+void TabBarController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto* sel = selectedViewController()) adoptBarState(sel);
+}
+
+void TabBarController::adoptBarState(ViewController* child) {
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    NavigationItem* mine = navigationItem();
+    NavigationItem* theirs = child->navigationItem();
+    mine->setTitle(theirs->title());
+    mine->setLeftBarButtonItems(theirs->leftBarButtonItems());
+    mine->setRightBarButtonItems(theirs->rightBarButtonItems());
+    mine->setHidesBackButton(theirs->hidesBackButton());
+    // Later changes of the selected screen's item show too; an unselected one's do not.
+    for (auto* vc : viewControllers()) disconnect(vc->navigationItem(), nullptr, this, nullptr);
+    connect(theirs, &NavigationItem::changed, this, [this, child] {
+        if (selectedViewController() == child) adoptBarState(child);
+    });
 }
 
 void TabBarController::layoutChildren() {

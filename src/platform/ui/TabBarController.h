@@ -26,10 +26,14 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     QList<ViewController*> appearanceChildren() const override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The navigation bar as the selected screen leaves it: shown, with its title and items.
+    // A screen that wants it otherwise changes it in its viewWillAppear.
+    void adoptBarState(ViewController* child);
     void rebuildBar();
     void layoutChildren();
     QList<QPointer<ViewController>> m_vcs;

@@ -1,5 +1,6 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
 
@@ -19,6 +20,7 @@ void TapGestureRecognizer::addToView(QWidget* view) {
     if (!view) return;
     setParent(view);
     view->installEventFilter(this);
+    if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::TabFocus);
 }
 
 bool TapGestureRecognizer::eventFilter(QObject* o, QEvent* e) {
@@ -48,6 +50,17 @@ bool TapGestureRecognizer::eventFilter(QObject* o, QEvent* e) {
                 QPointer<TapGestureRecognizer> self(this);
                 emit recognized();
                 if (self && m_action) m_action();  // last: the action may end the view
+            }
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            const int k = ke->key();
+            if (k != Qt::Key_Space && k != Qt::Key_Return && k != Qt::Key_Enter) return false;
+            if (!ke->isAutoRepeat()) {
+                QPointer<TapGestureRecognizer> self(this);
+                emit recognized();
+                if (self && m_action) m_action();
             }
             return true;
         }

@@ -9,7 +9,8 @@
 namespace platform {
 
 // Recognises a tap (press and release in place) on a view and runs its action. The view's
-// presses and releases go to the recogniser, not to the view.
+// presses and releases go to the recogniser, not to the view. From the keyboard, Tab reaches
+// the view and Space or Return on it is a tap.
 class TapGestureRecognizer : public QObject {
     Q_OBJECT
 public:

@@ -67,7 +67,9 @@ Window::~Window() {
     }
 }
 
-Window* Window::keyWindow() { return gKeyWindow; }
+Window* Window::keyWindow() {
+    return gKeyWindow;
+}
 
 void Window::makeKeyAndVisible() {
     gKeyWindow = this;
@@ -85,7 +87,9 @@ void Window::setRootViewController(ViewController* vc) {
     vc->setAppeared();
 }
 
-ViewController* Window::rootViewController() const { return m_root; }
+ViewController* Window::rootViewController() const {
+    return m_root;
+}
 
 void Window::setStatusBarHidden(bool hidden) {
     if (m_statusBarHidden == hidden) return;
@@ -97,6 +101,17 @@ void Window::setStatusBarHidden(bool hidden) {
 QRectF Window::mainScreenBounds() {
     if (auto* w = keyWindow()) return QRectF(0, 0, w->width(), w->height());
     return QRectF(0, 0, kWidth, kHeight);
+}
+
+void Window::setLandscape(bool landscape) {
+    if (landscape == isLandscape()) return;
+    resize(landscape ? QSize(kHeight, kWidth) : QSize(kWidth, kHeight));
+}
+
+QRectF Window::landscapeBounds() {
+    QSizeF s = mainScreenBounds().size();
+    if (s.height() > s.width()) s.transpose();
+    return QRectF(QPointF(0, 0), s);
 }
 
 void Window::resizeEvent(QResizeEvent*) {

@@ -70,6 +70,14 @@ public:
     void setRootViewController(ViewController* vc);
     ViewController* rootViewController() const;
 
+    // The phone turned on its side: the window takes the landscape shape (kHeight × kWidth)
+    // while a screen laid out for landscape shows, and the portrait shape again after it. The
+    // device orientation follows the shape.
+    void setLandscape(bool landscape);
+    bool isLandscape() const { return width() > height(); }
+    // The screen's bounds in landscape, whatever the shape now: the long side across.
+    static QRectF landscapeBounds();
+
     int statusBarHeight() const { return m_statusBarHidden ? 0 : kStatusBarHeight; }
     void setStatusBarHidden(bool hidden);
     bool isStatusBarHidden() const { return m_statusBarHidden; }
