@@ -11,8 +11,8 @@ struct Row {
     const char* env;
     const char* help;
     bool isInt;
-    QString Settings::* text;
-    int Settings::* number;
+    QString Settings::*text;
+    int Settings::*number;
 };
 
 const Row kRows[] = {
@@ -60,17 +60,18 @@ Settings& settings() {
 }
 
 QString Settings::accountBase() const {
-    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(host).arg(accountPort);
+    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(host, QString::number(accountPort));
 }
 
 QString Settings::forumBase() const {
     if (forumPort == 80) return QStringLiteral("http://%1/forum/").arg(host);
-    return QStringLiteral("http://%1:%2/forum/").arg(host).arg(forumPort);
+    return QStringLiteral("http://%1:%2/forum/").arg(host, QString::number(forumPort));
 }
 
 QString Settings::speedtestConfigUrl() const {
     if (!speedtestConfig.isEmpty()) return speedtestConfig;
-    return QStringLiteral("http://%1:%2/speedtest-config.php").arg(host).arg(accountPort);
+    return QStringLiteral("http://%1:%2/speedtest-config.php")
+        .arg(host, QString::number(accountPort));
 }
 
 bool Settings::parse(const QStringList& arguments, QString* error) {
@@ -116,8 +117,9 @@ QString Settings::helpText() {
     QString out = QStringLiteral("Usage: talvor [options]\n\nSettings (option / environment):\n");
     for (const Row& row : kRows)
         out += QStringLiteral("  %1 VALUE  /  %2\n      %3\n").arg(row.option, row.env, row.help);
-    out += QStringLiteral("  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
-                          "interfaces)\n")
+    out += QStringLiteral(
+               "  %1 VALUE  /  %2\n      WiFi network name (unset: read the WiFi "
+               "interfaces)\n")
                .arg(kWifiOption, kWifiEnv);
     out += QStringLiteral("  --help\n      this text\n");
     return out;
