@@ -154,7 +154,7 @@ private:
     bool m_rawSocket = false;
     QPointer<platform::HostResolver> m_host;
     QPointer<platform::SocketSource> m_socket;
-    // Wall-clock moment of the last send attempt (the kernel stamps arrivals on the same clock).
+    // Monotonic moment of the last send attempt.
     timespec m_pingStartDate{};
 };
 
