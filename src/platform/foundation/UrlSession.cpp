@@ -8,13 +8,14 @@ namespace platform {
 
 namespace {
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
-
+// libcurl's global state is set up once and never torn down: request threads are detached
+// and may still be inside libcurl while the process exits.
 void ensureCurl() {
-    static CurlGlobal global;
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done);
 }
 
 struct Body {
