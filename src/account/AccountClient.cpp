@@ -53,13 +53,13 @@ QString fillPattern(const QString& pattern, const QList<std::optional<QString>>&
 
 QString accountServerRoot() {
     const auto& s = platform::settings();
-    return QStringLiteral("http://%1:%2").arg(hostPart(s.host)).arg(s.accountPort);
+    return QStringLiteral("http://%1:%2").arg(hostPart(s.host), QString::number(s.accountPort));
 }
 
 QString forumServerRoot() {
     const auto& s = platform::settings();
     if (s.forumPort == 80) return QStringLiteral("http://%1").arg(hostPart(s.host));
-    return QStringLiteral("http://%1:%2").arg(hostPart(s.host)).arg(s.forumPort);
+    return QStringLiteral("http://%1:%2").arg(hostPart(s.host), QString::number(s.forumPort));
 }
 
 QString accountUrlString(const char* pattern, const QList<std::optional<QString>>& values) {

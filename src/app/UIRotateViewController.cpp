@@ -51,6 +51,9 @@ std::optional<ToastLayout> toastLayout(const QSizeF& screenBounds, DeviceOrienta
 UIRotateViewController::UIRotateViewController(QObject* parent) : ViewController(parent) {}
 
 UIRotateViewController::~UIRotateViewController() {
+    // The base destructor deletes the view after this part is gone: its destroyed signal must
+    // no longer reach this object.
+    disconnect(m_viewDestroyed);
     stopObserving();
     if (_label && !_label->parentWidget()) delete _label.data();
 }
@@ -70,7 +73,7 @@ void UIRotateViewController::viewDidLoad() {
             &UIRotateViewController::orientationChanged);
     m_observing = true;
     // Taken down with its window: no later orientation change may build the view again.
-    connect(view(), &QObject::destroyed, this, [this] {
+    m_viewDestroyed = connect(view(), &QObject::destroyed, this, [this] {
         m_viewGone = true;
         stopObserving();
     });

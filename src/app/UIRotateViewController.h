@@ -50,6 +50,7 @@ private:
     QString _bgRes;
     bool m_observing = false;
     bool m_viewGone = false;
+    QMetaObject::Connection m_viewDestroyed;
 };
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "ipctester/IPCViewController.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -348,14 +350,34 @@ void IPCViewController::startVIThread() {
     if (!isClosed || !isStopVC) return;
     platform::detachNewThread([l = listener, self = QPointer<IPCViewController>(this),
                                address = reportBindAddress,
-                               reportPort = platform::settings().reportPort] {
-        initServer(l, self, address, reportPort);
+                               reportPort = platform::settings().reportPort, testerHost = host,
+                               stops = listener->stopCount()] {
+        initServer(l, self, address, reportPort, testerHost, stops);
     });
 }
 
+namespace {
+// The IPv4 addresses of the tester host, numeric or by name.
+QList<in_addr_t> testerAddresses(const QString& host) {
+    QList<in_addr_t> out;
+    in_addr numeric{};
+    const QByteArray name = host.toUtf8();
+    if (::inet_pton(AF_INET, name.constData(), &numeric) == 1) return {numeric.s_addr};
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(name.constData(), nullptr, &hints, &list) != 0) return out;
+    for (addrinfo* a = list; a; a = a->ai_next)
+        out << reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(list);
+    return out;
+}
+}  // namespace
+
 void IPCViewController::initServer(std::shared_ptr<ReportListener> listener,
                                    QPointer<IPCViewController> screen, QString bindAddress,
-                                   int port) {
+                                   int port, QString testerHost, unsigned stopsAtStart) {
     listener->close();
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -378,15 +400,36 @@ void IPCViewController::initServer(std::shared_ptr<ReportListener> listener,
             true);
         return;
     }
-    listener->server_socket = fd;
-    listener->isClosed = false;
+    if (beforeReportSocketOpens) beforeReportSocketOpens();
+    // The main thread closes its own duplicate; this thread keeps `fd` until it is done with it.
+    const int shared = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (shared < 0 || !listener->open(shared, stopsAtStart)) {
+        // Stopped while the socket was being made: it never listens.
+        if (shared >= 0) ::close(shared);
+        ::close(fd);
+        return;
+    }
     ::listen(fd, kReportBacklog);
     platform::performOnMainThread([screen] {
         if (screen) screen->startVC();
     });
 
-    const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    // Only the tester may report: a connection from any other address is closed at once and
+    // the socket goes on listening.
+    const QList<in_addr_t> tester = testerAddresses(testerHost);
+    int client = -1;
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        if (client < 0) break;
+        if (peer.sin_family == AF_INET && tester.contains(peer.sin_addr.s_addr)) break;
+        ::close(client);
+        client = -1;
+        if (listener->isClosed) break;
+    }
     listener->close();
+    ::close(fd);
     if (client < 0) return;
 
     char buffer[kReportSize];
@@ -438,7 +481,23 @@ void IPCViewController::stopVC() {
 }
 
 void IPCViewController::closeListeningSocket() {
-    listener->close();
+    listener->stop();
+}
+
+void IPCViewController::ReportListener::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++stops;
+    }
+    close();
+}
+
+bool IPCViewController::ReportListener::open(int fd, unsigned stopsAtStart) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stops.load() != stopsAtStart) return false;
+    server_socket = fd;
+    isClosed = false;
+    return true;
 }
 
 void IPCViewController::ReportListener::close() {

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "platform/foundation/StreamPair.h"
@@ -58,10 +60,22 @@ public:
     // The listening socket and its flag outlive the screen in a shared block: the detached
     // report thread may still be waking from accept when the screen is gone.
     struct ReportListener {
+        // The main thread's handle on the listening socket: a duplicate of the report
+        // thread's own descriptor, so closing it never frees a number the thread still uses.
         std::atomic<int> server_socket{-1};
         std::atomic<bool> isClosed{true};
         // Test-and-set: only the side that flips isClosed closes the descriptor.
         void close();
+        // A Stop, or leaving the screen: closes an open socket and keeps every report thread
+        // started before it from opening one later.
+        void stop();
+        // Marks `fd` open unless a stop came after `stopsAtStart` was read.
+        bool open(int fd, unsigned stopsAtStart);
+        unsigned stopCount() const { return stops.load(); }
+
+    private:
+        std::mutex mutex;
+        std::atomic<unsigned> stops{0};
     };
     std::shared_ptr<ReportListener> listener = std::make_shared<ReportListener>();
     std::atomic<int>& server_socket = listener->server_socket;
@@ -78,6 +92,9 @@ public:
 
     // Address the report port is bound to: any of the phone's addresses; tests use loopback.
     static inline QString reportBindAddress = QStringLiteral("0.0.0.0");
+    // Runs on the report thread once its socket is bound, just before it is marked open;
+    // tests stop the screen there.
+    static inline std::function<void()> beforeReportSocketOpens;
 
     // Actions.
     void loginIPC();
@@ -122,7 +139,8 @@ private:
     void play(const QString& url);
     void closeListeningSocket();
     static void initServer(std::shared_ptr<ReportListener> listener,
-                           QPointer<IPCViewController> screen, QString bindAddress, int port);
+                           QPointer<IPCViewController> screen, QString bindAddress, int port,
+                           QString testerHost, unsigned stopsAtStart);
 
     QVBoxLayout* m_layout = nullptr;
 };

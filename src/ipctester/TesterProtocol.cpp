@@ -144,6 +144,12 @@ std::optional<QString> streamUrl(const QJsonObject& object) {
     const QString text = v.toString();
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid()) return std::nullopt;
+    // libVLC opens whatever its access modules know (files, pipes, screens...); a peer may
+    // only point it at a network stream.
+    static const QStringList streamSchemes = {QStringLiteral("rtsp"), QStringLiteral("rtsps"),
+                                              QStringLiteral("http"), QStringLiteral("https")};
+    if (!streamSchemes.contains(url.scheme(), Qt::CaseInsensitive) || url.host().isEmpty())
+        return std::nullopt;
     return text;
 }
 

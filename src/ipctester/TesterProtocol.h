@@ -58,7 +58,8 @@ struct DeviceField {
 // The nine device-data fields, in the order they are filled.
 const QList<DeviceField>& deviceFields();
 
-// The stream address under "Url", when it is a text that makes a URL.
+// The stream address under "Url", when it is a text that makes an rtsp, rtsps, http or https
+// URL with a host; anything else is no address.
 std::optional<QString> streamUrl(const QJsonObject& object);
 
 // Of the interfaces in order, the last one decides: its network's name, or none when it has

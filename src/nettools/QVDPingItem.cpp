@@ -15,23 +15,18 @@ QString QVDPingItem::description() const {
     switch (status) {
         case QVDPingItemStatusStarted:
             return QStringLiteral("PING %1 (%2): %3 data bytes")
-                .arg(orNull(originalAddress), orNull(IPAddress))
-                .arg(dateBytesLength);
+                .arg(orNull(originalAddress), orNull(IPAddress), QString::number(dateBytesLength));
         case QVDPingItemStatusSendFailed:
             return QStringLiteral("Fail to send packet to %1: icmp_seq=%2")
-                .arg(orNull(IPAddress))
-                .arg(ICMPSequence);
+                .arg(orNull(IPAddress), QString::number(ICMPSequence));
         case QVDPingItemStatusReplied:
             return QStringLiteral("%1 bytes from %2: icmp_seq=%3 ttl=%4 time=%5 ms")
-                .arg(dateBytesLength)
-                .arg(orNull(IPAddress))
-                .arg(ICMPSequence)
-                .arg(timeToLive)
-                .arg(timeMilliseconds, 0, 'f', 3);
+                .arg(QString::number(dateBytesLength), orNull(IPAddress),
+                     QString::number(ICMPSequence), QString::number(timeToLive),
+                     QString::number(timeMilliseconds, 'f', 3));
         case QVDPingItemStatusUnexpectedPacket:
             return QStringLiteral("Receive unexpected packet from %1: icmp_seq=%2")
-                .arg(orNull(IPAddress))
-                .arg(ICMPSequence);
+                .arg(orNull(IPAddress), QString::number(ICMPSequence));
         case QVDPingItemStatusTimedOut:
             return QStringLiteral("Request timeout for icmp_seq %1").arg(ICMPSequence);
         case QVDPingItemStatusError:
@@ -54,9 +49,8 @@ QString QVDPingItem::statisticsWithPingItems(const QList<QVDPingItem>& pingItems
         double(transmitted - received) / double(std::max<qint64>(transmitted, 1)) * 100.0;
     QString text = QStringLiteral("--- %1 ping statistics ---\n").arg(orNull(host));
     text += QStringLiteral("%1 packets transmitted, %2 packets received, %3% packet loss\n")
-                .arg(transmitted)
-                .arg(received)
-                .arg(loss, 0, 'f', 1);
+                .arg(QString::number(transmitted), QString::number(received),
+                     QString::number(loss, 'f', 1));
     text.replace(QStringLiteral(".0%"), QStringLiteral("%"));
     return text;
 }

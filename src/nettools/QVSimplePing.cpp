@@ -34,9 +34,9 @@ double secondsBetween(const timespec& from, const timespec& to) {
     return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
 }
 
-timespec wallClockNow() {
+timespec clockNow(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(clock, &now);
     return now;
 }
 
@@ -259,7 +259,7 @@ void QVSimplePing::sendPacket(const QByteArray& packet) {
     if (!m_socket || !m_socket->isValid()) {
         err = EBADF;
     } else {
-        m_pingStartDate = wallClockNow();
+        m_pingStartDate = clockNow(CLOCK_MONOTONIC);
         errno = 0;
         sent = ::sendto(m_socket->descriptor(), packet.constData(), size_t(packet.size()), 0,
                         reinterpret_cast<const sockaddr*>(m_hostAddress.constData()),
@@ -402,11 +402,15 @@ void QVSimplePing::handleReceivedData(const QByteArray& datagram, qint64 receive
     quint16 sequenceNumber = 0;
     qint64 timeToLive = receivedTimeToLive;
     if (validatePingResponsePacket(packet, &sequenceNumber, &timeToLive)) {
-        const timespec now = wallClockNow();
-        double elapsed = secondsBetween(m_pingStartDate, receivedAt ? *receivedAt : now);
-        // A reply stamped before the last send belongs to an earlier request: count from the
-        // send to now, as the read would.
-        if (elapsed < 0) elapsed = secondsBetween(m_pingStartDate, now);
+        // Measured on the monotonic clock, so a step of the wall clock never reaches the time.
+        // The kernel stamps arrivals on the wall clock: what the reply waited to be read is
+        // taken off; a stamp ahead of now, or before the last send (a reply to an earlier
+        // request), counts from the send to now, as the read would.
+        double elapsed = secondsBetween(m_pingStartDate, clockNow(CLOCK_MONOTONIC));
+        if (receivedAt) {
+            const double waited = secondsBetween(*receivedAt, clockNow(CLOCK_REALTIME));
+            if (waited > 0 && waited < elapsed) elapsed -= waited;
+        }
         if (m_delegate)
             m_delegate
                 ->qv_simplePing_didReceivePingResponsePacket_timeToLive_sequenceNumber_timeElapsed(

@@ -130,6 +130,8 @@ public:
     // The identifier the replies carry: the engine's own, unless the kernel's datagram socket
     // put its own (the local port) on the wire.
     quint16 wireIdentifier() const { return m_wireIdentifier; }
+    // For feeding crafted replies to the checks without a socket (the fuzz target).
+    void setWireIdentifier(quint16 identifier) { m_wireIdentifier = identifier; }
     // True when the open socket is a raw one (the fallback where datagram sockets are refused).
     bool usesRawSocket() const { return m_rawSocket; }
 
@@ -154,7 +156,7 @@ private:
     bool m_rawSocket = false;
     QPointer<platform::HostResolver> m_host;
     QPointer<platform::SocketSource> m_socket;
-    // Wall-clock moment of the last send attempt (the kernel stamps arrivals on the same clock).
+    // Monotonic moment of the last send attempt.
     timespec m_pingStartDate{};
 };
 

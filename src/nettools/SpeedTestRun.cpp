@@ -1,6 +1,8 @@
 #include "nettools/SpeedTestRun.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <climits>
 
 #include "nettools/SpeedTestView.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,13 +34,16 @@ QByteArray uploadBody() {
 }
 
 void LatencyTally::addReply(double timeMilliseconds) {
+    // Clamped before the conversion, and the sum saturates: any reply time is defined, and a
+    // long one still reads as over the cap.
+    const double clamped = timeMilliseconds > 0 ? std::min(timeMilliseconds, kMaxReplyMs) : 0.0;
     ++count;
-    delayTime = int(timeMilliseconds) + delayTime;
+    delayTime = int(std::min<qint64>(qint64(clamped) + delayTime, INT_MAX));
 }
 
 QString LatencyTally::finish() {
     if (count < 1) return QStringLiteral(">500 ms");
-    delayTime = delayTime / count + 1;
+    delayTime = int(std::min<qint64>(qint64(delayTime) / count + 1, INT_MAX));
     if (delayTime > kLatencyCapMs) return QStringLiteral(">500 ms");
     return QStringLiteral("%1 ms").arg(delayTime);
 }

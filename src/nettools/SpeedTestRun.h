@@ -18,7 +18,8 @@ namespace run {
 
 constexpr qint64 kSampleMs = 301;  // a sample needs more than 300 ms since the mark
 constexpr int kLatencyCapMs = 500;
-constexpr double kUploadTimeout = 5.0;  // seconds
+constexpr double kMaxReplyMs = 3600.0 * 1000.0;  // a reply time beyond this counts as this
+constexpr double kUploadTimeout = 5.0;           // seconds
 constexpr double kDownloadTimeout = 60.0;
 constexpr int kUploadBodyLength = 1048576;
 

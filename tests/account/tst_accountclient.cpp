@@ -69,6 +69,25 @@ private slots:
                     .startsWith("http://127.0.0.1:8081/forum/member.php?"));
     }
 
+    // A host with a scope ("%1") goes in once, as it is; nothing inside it is formatted.
+    void hostsWithAPercentAreNotFormattedTwice() {
+        auto& s = platform::settings();
+        const QString host = s.host;
+        const int accountPort = s.accountPort, forumPort = s.forumPort;
+        s.host = "fe80::1%1";
+        s.accountPort = 8080;
+        s.forumPort = 8081;
+        QCOMPARE(accountServerRoot(), QString("http://[fe80::1%1]:8080"));
+        QCOMPARE(forumServerRoot(), QString("http://[fe80::1%1]:8081"));
+        QCOMPARE(s.accountBase(), QString("http://fe80::1%1:8080/KVTWebApp/"));
+        QCOMPARE(s.forumBase(), QString("http://fe80::1%1:8081/forum/"));
+        s.speedtestConfig.clear();
+        QCOMPARE(s.speedtestConfigUrl(), QString("http://fe80::1%1:8080/speedtest-config.php"));
+        s.host = host;
+        s.accountPort = accountPort;
+        s.forumPort = forumPort;
+    }
+
     void codedReplies_data() {
         QTest::addColumn<UrlResponse>("response");
         QTest::addColumn<QString>("text");

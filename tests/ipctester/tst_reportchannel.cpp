@@ -1,9 +1,12 @@
+#include <poll.h>
+
 #include <QtTest>
 #include <string>
 #include <vector>
 
 #include "ipctester/IPCViewController.h"
 #include "peers/TesterDevice.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
@@ -47,6 +50,33 @@ struct Screen {
     QStringList labels() const { return {vc->labelVoltage->text(), vc->labelElectricity->text()}; }
 };
 
+// A report connection from another loopback address, as a stranger on the network would
+// open one.
+int connectFrom(const char* source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The other end has closed (or reset) the connection.
+bool closedByPeer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    char buf[64];
+    return ::recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0;
+}
+
 std::string padded(const std::string& head, size_t size) {
     // {"Voltage":12,"Current":1,"Pad":"xxx…"} of exactly `size` bytes.
     const std::string open = head + ",\"Pad\":\"";
@@ -82,6 +112,77 @@ private slots:
         device.setReportPort(settings().reportPort);
         device.setReports(peers::TesterDevice::defaultReports());
         device.clearCommands();
+        device.setReply("StartVC", std::nullopt);
+    }
+    void cleanup() {
+        IPCViewController::beforeReportSocketOpens = nullptr;
+        device.release();
+    }
+
+    // A connection from any address but the tester host's is closed unread; the socket goes
+    // on listening and the tester's own reports still arrive.
+    void onlyTheTesterMayReport() {
+        device.setReply("StartVC", peers::TesterDevice::Reply{{"Ok"}, true});
+        Screen s;
+        s.vc->buttonVI->tap();
+        QTRY_VERIFY(!s.vc->isClosed);
+        QTRY_COMPARE(commands(), QStringList{"StartVC"});
+
+        const int stranger = connectFrom("127.0.0.2", settings().reportPort);
+        QVERIFY(stranger >= 0);
+        const std::string forged = R"({"Voltage":99.9,"Current":9.9})";
+        QCOMPARE(::send(stranger, forged.data(), forged.size(), MSG_NOSIGNAL),
+                 ssize_t(forged.size()));
+        QTRY_VERIFY(closedByPeer(stranger));
+        ::close(stranger);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.labels(), QStringList({kBareVoltage, kBareCurrent}));
+        QVERIFY(!s.vc->isClosed);
+
+        device.release();
+        QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：12.0 V", "设备当前电流：0.36 A"}));
+        QVERIFY(alertMessages().isEmpty());
+    }
+
+    // A Stop or leaving the screen while the report thread has made its socket but not yet
+    // marked it open: the socket never listens, nothing goes out, and the port is free.
+    void stopWhileTheSocketIsMade_data() {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("stop button") << false;
+        QTest::newRow("leaving the screen") << true;
+    }
+
+    void stopWhileTheSocketIsMade() {
+        QFETCH(bool, leave);
+        Screen s;
+        std::atomic<int> reached{0};
+        IPCViewController* vc = s.vc;
+        NavigationController* nav = s.nav;
+        IPCViewController::beforeReportSocketOpens = [&reached, vc, nav, leave] {
+            platform::performOnMainThread(
+                [vc, nav, leave] {
+                    if (leave)
+                        nav->pushViewController(new PlaceholderViewController("其他"), false);
+                    else
+                        vc->buttonStop->tap();
+                },
+                true);
+            ++reached;
+        };
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(reached.load(), 1);
+        IPCViewController::beforeReportSocketOpens = nullptr;
+        QTRY_VERIFY(testsupport::BusyPort(settings().reportPort).fd >= 0);
+        QVERIFY(s.vc->isClosed);
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(commands(), leave ? QStringList{} : QStringList{"StopVC"});
+        if (leave) return;
+
+        // The next tap listens again.
+        QTRY_VERIFY(s.vc->isStopVC);
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：12.0 V", "设备当前电流：0.36 A"}));
+        QVERIFY(alertMessages().isEmpty());
     }
 
     void reportsShowOnTheLabels_data() {

@@ -162,15 +162,31 @@ private slots:
         QCOMPARE(loginCommand("a/b", "p=q"), QString("User=a/b/Password=p=q"));
     }
 
-    void streamUrls() {
-        auto url = [](const char* json) {
-            return streamUrl(QJsonDocument::fromJson(json).object());
+    void streamUrls_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<std::optional<QString>>("url");
+        const std::optional<QString> none;
+        auto row = [](const char* name, const QByteArray& json, std::optional<QString> url) {
+            QTest::newRow(name) << json << url;
         };
-        QCOMPARE(url("{\"Url\":\"rtsp://127.0.0.1:554/sub\"}"),
-                 std::optional<QString>("rtsp://127.0.0.1:554/sub"));
-        QVERIFY(!url("{\"Resolution\":\"640x360\"}"));
-        QVERIFY(!url("{\"Url\":5}"));
-        QVERIFY(!url("{\"Url\":\"\"}"));
+        row("rtsp", "{\"Url\":\"rtsp://127.0.0.1:554/sub\"}", "rtsp://127.0.0.1:554/sub");
+        row("rtsps", "{\"Url\":\"rtsps://127.0.0.1/main\"}", "rtsps://127.0.0.1/main");
+        row("http", "{\"Url\":\"http://127.0.0.1:8554/sub\"}", "http://127.0.0.1:8554/sub");
+        row("https upper case", "{\"Url\":\"HTTPS://127.0.0.1/m\"}", "HTTPS://127.0.0.1/m");
+        row("missing", "{\"Resolution\":\"640x360\"}", none);
+        row("number", "{\"Url\":5}", none);
+        row("empty", "{\"Url\":\"\"}", none);
+        row("file", "{\"Url\":\"file:///etc/passwd\"}", none);
+        row("bare path", "{\"Url\":\"/dev/video0\"}", none);
+        row("screen", "{\"Url\":\"screen://\"}", none);
+        row("other access", "{\"Url\":\"smb://127.0.0.1/share/x.mp4\"}", none);
+        row("no host", "{\"Url\":\"http:/sub\"}", none);
+    }
+
+    void streamUrls() {
+        QFETCH(QByteArray, json);
+        QFETCH(std::optional<QString>, url);
+        QCOMPARE(streamUrl(QJsonDocument::fromJson(json).object()), url);
     }
 
     void testerNetwork_data() {

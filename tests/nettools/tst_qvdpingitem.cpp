@@ -46,6 +46,25 @@ private slots:
         QVDPingItem bare;
         bare.status = QVDPingItemStatusError;
         QTest::newRow("5 without address") << bare << "Can not ping to (null)";
+        // A scoped address holds "%1": it is shown as it is, never formatted again.
+        const QString scoped = QStringLiteral("fe80::1%1");
+        QVDPingItem scopedStart = item(QVDPingItemStatusStarted, scoped);
+        scopedStart.originalAddress = scoped;
+        scopedStart.dateBytesLength = 56;
+        QTest::newRow("0, scoped") << scopedStart << "PING fe80::1%1 (fe80::1%1): 56 data bytes";
+        QTest::newRow("1, scoped") << item(QVDPingItemStatusSendFailed, scoped, 3)
+                                   << "Fail to send packet to fe80::1%1: icmp_seq=3";
+        QVDPingItem scopedReply = item(QVDPingItemStatusReplied, scoped, 2);
+        scopedReply.dateBytesLength = 64;
+        scopedReply.timeToLive = 64;
+        scopedReply.timeMilliseconds = 0.5;
+        QTest::newRow("2, scoped")
+            << scopedReply << "64 bytes from fe80::1%1: icmp_seq=2 ttl=64 time=0.500 ms";
+        QTest::newRow("3, scoped") << item(QVDPingItemStatusUnexpectedPacket, scoped, 7)
+                                   << "Receive unexpected packet from fe80::1%1: icmp_seq=7";
+        QVDPingItem scopedError = item(QVDPingItemStatusError);
+        scopedError.originalAddress = "%1%2";
+        QTest::newRow("5, percent signs") << scopedError << "Can not ping to %1%2";
     }
     void description() {
         QFETCH(QVDPingItem, item);
@@ -91,6 +110,11 @@ private slots:
             << QList<QVDPingItem>{f}
             << "--- (null) ping statistics ---\n0 packets transmitted, 0 packets received, 0% "
                "packet loss\n";
+        QVDPingItem scoped = r;
+        scoped.originalAddress = "fe80::1%1";
+        QTest::newRow("scoped host") << QList<QVDPingItem>{scoped, t, f}
+                                     << "--- fe80::1%1 ping statistics ---\n2 packets "
+                                        "transmitted, 1 packets received, 50% packet loss\n";
         QTest::newRow("empty") << QList<QVDPingItem>{}
                                << "--- (null) ping statistics ---\n0 packets transmitted, 0 "
                                   "packets received, 0% packet loss\n";

@@ -362,6 +362,26 @@ private slots:
         QVERIFY(ping.hostAddress().isEmpty());
     }
 
+    // The wall clock stepping between the send and the kernel's stamp of the reply does not
+    // reach the reply time: it is measured on the monotonic clock.
+    void aWallClockStepIsNotAReplyTime() {
+        PINGTEST_REQUIRE_ICMP();
+        QVSimplePing ping(QStringLiteral("127.0.0.1"));
+        Recorder recorder;
+        recorder.sendOnStart = false;
+        ping.setDelegate(&recorder);
+        ping.start();
+        QTRY_COMPARE(recorder.events, QStringList({"start"}));
+        ping.sendPacket(ping.packetWithPingData());
+        timespec stamped{};
+        clock_gettime(CLOCK_REALTIME, &stamped);
+        stamped.tv_sec += 3600;
+        ping.handleReceivedData(ipv4Reply(ping.wireIdentifier(), 0), 64, &stamped);
+        QCOMPARE(recorder.replies.size(), 1);
+        QVERIFY2(recorder.replies[0].timeElapsed >= 0 && recorder.replies[0].timeElapsed < 1.0,
+                 QByteArray::number(recorder.replies[0].timeElapsed));
+    }
+
     void customPayload() {
         PINGTEST_REQUIRE_ICMP();
         QVSimplePing ping(QStringLiteral("127.0.0.1"));

@@ -16,6 +16,14 @@ private slots:
         QTest::newRow("average 500") << QList<double>{500.0} << ">500 ms";
         QTest::newRow("no reply") << QList<double>{} << ">500 ms";
         QTest::newRow("loopback") << QList<double>{0.05, 0.04, 0.06, 0.05} << "1 ms";
+        // Times from a stepped clock: never undefined, a huge one still over the cap.
+        QTest::newRow("beyond int") << QList<double>{1e12} << ">500 ms";
+        QTest::newRow("beyond int among small ones")
+            << QList<double>{1e12, 20.0, 20.0} << ">500 ms";
+        QTest::newRow("sum beyond int") << QList<double>{2e9, 2e9, 2e9} << ">500 ms";
+        QTest::newRow("negative") << QList<double>{-3e12, 20.0} << "11 ms";
+        QTest::newRow("infinite") << QList<double>{qInf()} << ">500 ms";
+        QTest::newRow("not a number") << QList<double>{qQNaN(), 30.0} << "16 ms";
     }
     void latency() {
         QFETCH(QList<double>, replies);

@@ -7,7 +7,7 @@
 namespace platform {
 
 QString Error::description() const {
-    QString text = QStringLiteral("%1 error %2").arg(domain).arg(code);
+    QString text = QStringLiteral("%1 error %2").arg(domain, QString::number(code));
     if (domain == PosixErrorDomain) {
         text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(int(code))));
     } else if (domain == NetServicesErrorDomain) {

@@ -60,17 +60,18 @@ Settings& settings() {
 }
 
 QString Settings::accountBase() const {
-    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(host).arg(accountPort);
+    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(host, QString::number(accountPort));
 }
 
 QString Settings::forumBase() const {
     if (forumPort == 80) return QStringLiteral("http://%1/forum/").arg(host);
-    return QStringLiteral("http://%1:%2/forum/").arg(host).arg(forumPort);
+    return QStringLiteral("http://%1:%2/forum/").arg(host, QString::number(forumPort));
 }
 
 QString Settings::speedtestConfigUrl() const {
     if (!speedtestConfig.isEmpty()) return speedtestConfig;
-    return QStringLiteral("http://%1:%2/speedtest-config.php").arg(host).arg(accountPort);
+    return QStringLiteral("http://%1:%2/speedtest-config.php")
+        .arg(host, QString::number(accountPort));
 }
 
 bool Settings::parse(const QStringList& arguments, QString* error) {

@@ -8,16 +8,30 @@ namespace platform {
 
 namespace {
 
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
+// libcurl's global state is set up once and never torn down: request threads are detached
+// and may still be inside libcurl while the process exits.
+void ensureCurl() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+struct Body {
+    QByteArray bytes;
+    bool tooLarge = false;
 };
 
-void ensureCurl() { static CurlGlobal global; }
-
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* body = static_cast<Body*>(user);
+    const size_t n = size * count;
+    if (n > size_t(UrlSession::kMaxBodyBytes - body->bytes.size())) {
+        body->tooLarge = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    body->bytes.append(data, qsizetype(n));
+    return n;
 }
 
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -45,7 +59,10 @@ UrlResponse UrlSession::sendSynchronousRequest(const UrlRequest& request,
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    Body body;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    // A declared length over the cap fails before any of the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBodyBytes));
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.timeoutInterval > 0)
@@ -63,10 +80,13 @@ UrlResponse UrlSession::sendSynchronousRequest(const UrlRequest& request,
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         response.transportOk = true;
+        response.body = std::move(body.bytes);
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    } else if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        response.errorText =
+            QStringLiteral("response body larger than %1 bytes").arg(kMaxBodyBytes);
     } else {
         response.errorText = QString::fromUtf8(curl_easy_strerror(code));
-        response.body.clear();
     }
     curl_easy_cleanup(curl);
     return response;

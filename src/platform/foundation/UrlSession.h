@@ -20,7 +20,7 @@ struct UrlResponse {
     bool transportOk = false;  // false: no connection, refused, timed out, cancelled
     long statusCode = 0;       // informative only; the app never looks at it
     QByteArray body;
-    QString errorText;         // curl's description on a transport failure
+    QString errorText;  // curl's description on a transport failure
 };
 
 // One request in flight. Its completion runs on the session's callback thread.
@@ -38,9 +38,12 @@ private:
     std::atomic<bool> m_started{false};
 };
 
-// HTTP over libcurl.
+// HTTP over libcurl. Bodies are kept in memory up to kMaxBodyBytes; a larger one is a failed
+// load, so a peer cannot make the app hold whatever it sends.
 class UrlSession {
 public:
+    static constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+
     static UrlSession& shared();
 
     // A task that runs the request on a worker thread once resumed.

@@ -1,0 +1,106 @@
+#include <QProcess>
+#include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "peers/HttpStandIn.h"
+#include "platform/foundation/UrlSession.h"
+#include "platform/foundation/UrlTransfer.h"
+
+using namespace platform;
+
+// Stands in for libcurl's own: a call at exit is written out for the parent to see.
+extern "C" void curl_global_cleanup(void) {
+    std::fputs("curl_global_cleanup called\n", stderr);
+}
+
+namespace {
+
+class Ignore : public UrlTransferDelegate {
+public:
+    void URLSession_task_didCompleteWithError(UrlTransferSession*, UrlTransferTask*,
+                                              const UrlTransferError*) override {}
+};
+
+// The child: a login (a data task), a speed-test download and an avatar load (a blocking
+// load on a thread of its own) all in flight, then the process quits when the parent says.
+int child(const QString& url) {
+    UrlRequest request;
+    request.url = QUrl(url);
+    auto login = UrlSession::shared().dataTask(request, [](const UrlResponse&) {});
+    login->resume();
+    auto session = UrlTransferSession::sessionWithDelegate(std::make_shared<Ignore>());
+    session->downloadTaskWithRequest(request)->resume();
+    session->finishTasksAndInvalidate();
+    std::thread([request] { UrlSession::sendSynchronousRequest(request); }).detach();
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+}  // namespace
+
+class TestQuitDuringLoads : public QObject {
+    Q_OBJECT
+    peers::HttpStandIn m_http;
+    std::atomic<int> m_held{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+
+private slots:
+    void initTestCase() {
+        // Every request gets a body that trickles on until the client goes away.
+        m_http.server().Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_held;
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+                if (!sink.write("x", 1)) return false;
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stopping; });
+                return !m_stopping;
+            });
+        });
+        QVERIFY(m_http.start() > 0);
+    }
+    void cleanupTestCase() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_http.stop();
+    }
+
+    // Quitting while requests are inside libcurl: a clean exit, and libcurl's global state
+    // is not torn down under them.
+    void quittingDuringLoadsDoesNotCrash() {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(),
+                {"--child", QString::fromStdString(m_http.baseUrl()) + "/hold"});
+        QVERIFY(p.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_held.load(), 3, 20000);
+        p.write("quit\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray errors = p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(!errors.contains("curl_global_cleanup called"), errors.constData());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0)
+        return child(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestQuitDuringLoads test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quitduringloads.moc"
