@@ -25,7 +25,7 @@ public:
     void webViewDidStartLoad(platform::WebView* webView) override;
     void webViewDidFinishLoad(platform::WebView* webView) override;
 
-    // Storyboard outlets.
+    // Storyboard outlets. The web view is made when the forum login is first needed.
     QPointer<platform::WebView> webViewLogin;
     QPointer<platform::StackView> loginAndRegister;
     QPointer<platform::ActivityIndicator> aiv;
@@ -41,6 +41,7 @@ protected:
 private:
     void automaticLoginDidFinish(qint64 number, const QString& username, const QString& password);
     void automaticLoginFailed();
+    platform::WebView* forumLoginWebView();
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_registerButton;
