@@ -164,6 +164,54 @@ private slots:
         close(listener);
     }
 
+    void aServerThatClosesAfterAnsweringGetsTheWholeBodyCounted() {
+        // It reads the whole body, answers and closes: the last acknowledgements come with
+        // a connection that curl has already closed when the transfer ends.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 1) == 0);
+        QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const qint64 size = 4 << 20;
+        std::atomic<qint64> bodyRead{-1};
+        std::thread server([&] {
+            pollfd waiting{listener, POLLIN, 0};
+            if (poll(&waiting, 1, 10000) != 1) return;
+            const int c = accept(listener, nullptr, nullptr);
+            QByteArray in;
+            char buffer[65536];
+            qsizetype headEnd = -1;
+            while (headEnd < 0 || in.size() - (headEnd + 4) < size) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                in.append(buffer, n);
+                if (headEnd < 0) headEnd = in.indexOf("\r\n\r\n");
+            }
+            bodyRead = in.size() - (headEnd + 4);
+            const char reply[] =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            close(c);
+        });
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/u").arg(ntohs(address.sin_port)));
+        req.method = "POST";
+        session->uploadTaskWithRequest(req, QByteArray(size, '1'))->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE_WITH_TIMEOUT(rec->completions.load(), 1, 15000);
+        server.join();
+        close(listener);
+        QVERIFY(!rec->failed);
+        QCOMPARE(bodyRead.load(), size);
+        QCOMPARE(rec->sum(rec->sent), size);
+    }
+
     void cancelFromACallbackEndsTheTransfer_data() {
         QTest::addColumn<bool>("upload");
         QTest::newRow("download") << false;
