@@ -67,12 +67,6 @@ void LoginViewController::loadView() {
     aiv->setObjectName(QStringLiteral("aiv"));
     aiv->setGeometry((w - 37) / 2, 330, 37, 37);
 
-    // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
-    // composition a web page in it would switch over, with a black frame, at the first load.
-    webView = new platform::WebView;
-    webView->setObjectName(QStringLiteral("webView"));
-    webView->resize(platform::Window::kWidth, platform::Window::kHeight);
-
     connect(m_loginButton, &platform::Button::touchUpInside, this, &LoginViewController::login);
     connect(m_findPasswordButton, &platform::Button::touchUpInside, this,
             &LoginViewController::findPassword);
@@ -87,7 +81,6 @@ void LoginViewController::viewDidLoad() {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
     navigationItem()->setTitle(QStringLiteral("登录"));
     m_toast = new app::UIToast(this);
-    webView->setDelegate(this);
     aiv->hide();
 }
 
@@ -143,6 +136,20 @@ void LoginViewController::send(const char* pattern, const QList<std::optional<QS
     });
 }
 
+platform::WebView* LoginViewController::forumLoginWebView() {
+    // Made when the forum login is first needed: the first web view starts Qt WebEngine and
+    // its helper processes, which the screen must not wait for.
+    if (!webView) {
+        // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
+        // composition a web page in it would switch over, with a black frame, at the first load.
+        webView = new platform::WebView;
+        webView->setObjectName(QStringLiteral("webView"));
+        webView->resize(platform::Window::kWidth, platform::Window::kHeight);
+        webView->setDelegate(this);
+    }
+    return webView;
+}
+
 void LoginViewController::stopSpinner() {
     aiv->hide();
     aiv->stopAnimating();
@@ -168,7 +175,7 @@ void LoginViewController::showToast() {
                                                 : std::optional<QString>(m_username);
         store::storeLogin(m_resultArray.at(1), name, m_password);
         // A name the decoding rejects is not stored; the forum gets the typed one then.
-        loadForumLogin(webView, name.value_or(m_username), m_password);
+        loadForumLogin(forumLoginWebView(), name.value_or(m_username), m_password);
     } else if (code == QLatin1String("400009")) {
         m_toast->showToast(QStringLiteral("密码错误！"), kToastSeconds);
         stopSpinner();

@@ -40,7 +40,7 @@ public:
     // Outlets.
     QPointer<platform::TextField> userNameField;
     QPointer<platform::TextField> passwordField;
-    QPointer<platform::WebView> webView;
+    QPointer<platform::WebView> webView;  // made when the forum login is first needed
     QPointer<platform::ActivityIndicator> aiv;
 
     platform::Button* loginButton() const { return m_loginButton; }
@@ -59,6 +59,7 @@ protected:
 private:
     void send(const char* pattern, const QList<std::optional<QString>>& values);
     void stopSpinner();
+    platform::WebView* forumLoginWebView();
 
     QString m_username;
     QString m_password;

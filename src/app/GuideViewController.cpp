@@ -40,12 +40,6 @@ void GuideViewController::loadView() {
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(0, 180, w, 60);
 
-    // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
-    // composition a web page in it would switch over, with a black frame, at the first load.
-    webViewLogin = new platform::WebView;
-    webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
-    webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
-
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));
     aiv->setGeometry((w - 37) / 2, 380, 37, 37);
@@ -87,7 +81,6 @@ void GuideViewController::viewDidLoad() {
         bar->setTintColor(platform::colors::white());
         bar->setTitleTextColor(platform::colors::white());
     }
-    webViewLogin->setDelegate(this);
     navigationItem()->setTitle(QString(""));
 
     loginAndRegister->hide();
@@ -139,10 +132,24 @@ void GuideViewController::continueLogin(const QString& username,
 void GuideViewController::automaticLoginDidFinish(qint64 number, const QString& username,
                                                   const QString& password) {
     if (number == 400008) {
-        account::loadForumLogin(webViewLogin, username, password);
+        account::loadForumLogin(forumLoginWebView(), username, password);
         return;
     }
     automaticLoginFailed();
+}
+
+platform::WebView* GuideViewController::forumLoginWebView() {
+    // Made when the forum login is first needed: the first web view starts Qt WebEngine and
+    // its helper processes, which the first window must not wait for.
+    if (!webViewLogin) {
+        // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
+        // composition a web page in it would switch over, with a black frame, at the first load.
+        webViewLogin = new platform::WebView;
+        webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
+        webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
+        webViewLogin->setDelegate(this);
+    }
+    return webViewLogin;
 }
 
 void GuideViewController::automaticLoginFailed() {

@@ -26,7 +26,7 @@ public:
     void webViewDidStartLoad(platform::WebView* webView) override;
     void webViewDidFinishLoad(platform::WebView* webView) override;
 
-    // Storyboard outlets.
+    // Storyboard outlets. The web view is made when the forum login is first needed.
     QPointer<platform::WebView> webViewLogin;
     QPointer<platform::StackView> loginAndRegister;
     QPointer<platform::ActivityIndicator> aiv;
@@ -43,6 +43,7 @@ private:
     void continueLogin(const QString& username, const std::optional<QString>& password);
     void automaticLoginDidFinish(qint64 number, const QString& username, const QString& password);
     void automaticLoginFailed();
+    platform::WebView* forumLoginWebView();
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_registerButton;

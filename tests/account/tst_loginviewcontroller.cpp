@@ -59,7 +59,7 @@ private slots:
         QVERIFY(!s.nav->isNavigationBarHidden());
         QCOMPARE(s.nav->navigationBar()->titleText(), QStringLiteral("登录"));
         QVERIFY(s.login->aiv->isHidden());
-        QVERIFY(s.login->webView->delegate() == s.login);
+        QVERIFY(!s.login->webView);  // no web engine until the forum login is needed
         QVERIFY(s.login->passwordField->isSecureTextEntry());
     }
 
@@ -183,6 +183,8 @@ private slots:
         }
         // Still waiting for the forum page: spinner turning, no success, no segue.
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
+        QVERIFY(s.login->webView && s.login->webView->delegate() == s.login);
+        QVERIFY(s.login->webView->isHidden());
         QVERIFY(s.spinnerTurning());
         QCOMPARE(s.toasts->texts, QStringList{kLoggingIn});
         QCOMPARE(s.topScene(), QStringLiteral("Login"));

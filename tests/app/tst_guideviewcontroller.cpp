@@ -67,6 +67,7 @@ private slots:
         QCOMPARE(s.toasts->texts, QStringList());
         QVERIFY(s.peers.accounts.requests().empty());
         QVERIFY(s.spinnerGone());
+        QVERIFY(!s.guide->webViewLogin);  // nobody to log in at the forum: no web engine
     }
 
     void barStyleAndButtons() {
@@ -102,6 +103,8 @@ private slots:
         s.start();
         QVERIFY(s.spinnerTurning());
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
+        QVERIFY(s.guide->webViewLogin && s.guide->webViewLogin->delegate() == s.guide);
+        QVERIFY(s.guide->webViewLogin->isHidden());
         const auto req = s.peers.accounts.requests().at(0);
         QCOMPARE(req.method, std::string("GET"));
         QCOMPARE(req.target,

@@ -106,7 +106,7 @@ private slots:
         QTRY_VERIFY(m_view->speed() != "0");  // the needle moves
         QTRY_COMPARE(m_view->flag(), 2);
         QVERIFY(m_view->labelDownload()->text().contains(kSpeedLine));
-        QVERIFY(SpeedTestView::isBlinking(m_view->viewUpload()));
+        QTRY_VERIFY(SpeedTestView::isBlinking(m_view->viewUpload()));  // posted after flag 2
         QTRY_COMPARE_WITH_TIMEOUT(title(), kStart, 10000);
         QVERIFY(m_view->labelUpload()->text().contains(kSpeedLine));
         QCOMPARE(m_view->speed(), QString("0"));

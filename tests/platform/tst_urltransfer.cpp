@@ -1,3 +1,9 @@
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QTcpServer>
 #include <QtTest>
 #include <atomic>
@@ -109,6 +115,101 @@ private slots:
         QCOMPARE(rec->sum(rec->sent), qint64(1048576));
         QCOMPARE(m_server.lastUploadSize(), 1048576ll);
         QVERIFY(m_server.lastUploadAllOnes());
+    }
+
+    void aFullSendBufferIsNotCountedAsSent() {
+        // A receiver that never reads: its window closes, and the sender's kernel keeps what
+        // curl hands it. Only what reached the receiver may count as sent.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const int small = 4096;
+        setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 1) == 0);
+        QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/u").arg(ntohs(address.sin_port)));
+        req.method = "POST";
+        req.timeoutInterval = 1.0;  // ends the stalled upload
+        session->uploadTaskWithRequest(req, QByteArray(4 << 20, '1'))->resume();
+        session->finishTasksAndInvalidate();
+        pollfd waiting{listener, POLLIN, 0};
+        QCOMPARE(poll(&waiting, 1, 10000), 1);
+        const int receiver = accept(listener, nullptr, nullptr);
+        QVERIFY(receiver >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rec->completions.load(), 1, 15000);
+        QVERIFY(rec->failed && !rec->cancelled);
+
+        int queued = 0;
+        QVERIFY(ioctl(receiver, FIONREAD, &queued) == 0);
+        QByteArray head(4096, '\0');
+        head.resize(recv(receiver, head.data(), head.size(), MSG_PEEK));
+        const qsizetype headEnd = head.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        const qint64 bodyArrived = queued - (headEnd + 4);
+        QVERIFY(bodyArrived > 0);
+        QVERIFY2(rec->sum(rec->sent) <= bodyArrived,
+                 qPrintable(QStringLiteral("%1 reported sent, %2 arrived")
+                                .arg(rec->sum(rec->sent))
+                                .arg(bodyArrived)));
+        QVERIFY(rec->sum(rec->sent) > 0);
+        close(receiver);
+        close(listener);
+    }
+
+    void aServerThatClosesAfterAnsweringGetsTheWholeBodyCounted() {
+        // It reads the whole body, answers and closes: the last acknowledgements come with
+        // a connection that curl has already closed when the transfer ends.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 1) == 0);
+        QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const qint64 size = 4 << 20;
+        std::atomic<qint64> bodyRead{-1};
+        std::thread server([&] {
+            pollfd waiting{listener, POLLIN, 0};
+            if (poll(&waiting, 1, 10000) != 1) return;
+            const int c = accept(listener, nullptr, nullptr);
+            QByteArray in;
+            char buffer[65536];
+            qsizetype headEnd = -1;
+            while (headEnd < 0 || in.size() - (headEnd + 4) < size) {
+                const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                in.append(buffer, n);
+                if (headEnd < 0) headEnd = in.indexOf("\r\n\r\n");
+            }
+            bodyRead = in.size() - (headEnd + 4);
+            const char reply[] =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+            close(c);
+        });
+        auto rec = std::make_shared<Recorder>();
+        auto session = UrlTransferSession::sessionWithDelegate(rec);
+        UrlRequest req;
+        req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/u").arg(ntohs(address.sin_port)));
+        req.method = "POST";
+        session->uploadTaskWithRequest(req, QByteArray(size, '1'))->resume();
+        session->finishTasksAndInvalidate();
+        QTRY_COMPARE_WITH_TIMEOUT(rec->completions.load(), 1, 15000);
+        server.join();
+        close(listener);
+        QVERIFY(!rec->failed);
+        QCOMPARE(bodyRead.load(), size);
+        QCOMPARE(rec->sum(rec->sent), size);
     }
 
     void cancelFromACallbackEndsTheTransfer_data() {

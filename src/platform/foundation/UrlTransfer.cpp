@@ -1,15 +1,27 @@
 #include "platform/foundation/UrlTransfer.h"
 
 #include <curl/curl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cstddef>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
 std::atomic<int> gLiveSessions{0};
+
+// tcpi_state values of a socket that carries no connection (the kernel's TCP states).
+constexpr quint8 kTcpSynSent = 2, kTcpClose = 7;
 
 void ensureCurl() {
     static const bool done = [] {
@@ -30,7 +42,69 @@ struct Transfer {
     qint64 readOffset = 0;
     qint64 written = 0;
     curl_off_t lastSent = 0;
+    // Upload: the sockets curl opened and has not closed, and how their bytes are counted.
+    std::vector<curl_socket_t> sockets{};
+    bool countAcked = false;  // the kernel tells what the receiver acknowledged
+    qint64 ackedOffset = -1;  // acknowledged bytes that are not body (SYN, request head)
 };
+
+// Upload sockets: a body counts as sent once the receiver has acknowledged it, not when
+// curl hands it to the kernel, whose send buffer (megabytes) would otherwise fill at memory
+// speed and read as bandwidth. Where the kernel cannot say what is acknowledged, a small
+// send buffer keeps what is handed over close to what is on the wire.
+int onSockopt(void* user, curl_socket_t fd, curlsocktype purpose) {
+    auto* t = static_cast<Transfer*>(user);
+    if (purpose != CURLSOCKTYPE_IPCXN || t->task->kind() != UrlTransferTask::Kind::Upload)
+        return CURL_SOCKOPT_OK;
+    t->sockets.push_back(fd);
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    t->countAcked = getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                    length >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked;
+    if (!t->countAcked) {
+        const int sendBuffer = 64 * 1024, notSent = 16 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+int onCloseSocket(void* user, curl_socket_t fd) {
+    auto* t = static_cast<Transfer*>(user);
+    std::erase(t->sockets, fd);
+    return close(fd);
+}
+
+// The body bytes the receiver has acknowledged, of the `ulnow` curl has handed over; ulnow
+// itself where the kernel does not say.
+curl_off_t bodyAcknowledged(Transfer* t, curl_off_t ulnow) {
+    if (!t->countAcked || ulnow <= 0) return ulnow;
+    for (curl_socket_t fd : t->sockets) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) continue;
+        if (info.tcpi_state == kTcpSynSent || info.tcpi_state == kTcpClose) continue;
+        const qint64 acked = qint64(info.tcpi_bytes_acked);
+        if (t->ackedOffset < 0) {
+            // Everything the socket carried so far is acknowledged or still queued; what of
+            // it is not body came first and stays the same from here on.
+            int queued = 0;
+            if (ioctl(fd, SIOCOUTQ, &queued) != 0) return ulnow;
+            t->ackedOffset = std::max<qint64>(0, acked + queued - qint64(ulnow));
+        }
+        return std::clamp<curl_off_t>(acked - t->ackedOffset, 0, ulnow);
+    }
+    return t->lastSent;  // no connected socket: nothing more is known to have arrived
+}
+
+void reportSent(Transfer* t, curl_off_t sentNow, curl_off_t ultotal) {
+    if (sentNow <= t->lastSent) return;
+    const curl_off_t sent = sentNow - t->lastSent;
+    t->lastSent = sentNow;
+    t->delegate->URLSession_task_didSendBodyData_totalBytesSent_totalBytesExpectedToSend(
+        t->session, t->task, qint64(sent), qint64(sentNow),
+        qint64(ultotal > 0 ? ultotal : t->body->size()));
+}
 
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -59,13 +133,8 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
     if (t->task->isCancelled()) return 1;
-    if (t->task->kind() == UrlTransferTask::Kind::Upload && ulnow > t->lastSent) {
-        const curl_off_t sent = ulnow - t->lastSent;
-        t->lastSent = ulnow;
-        t->delegate->URLSession_task_didSendBodyData_totalBytesSent_totalBytesExpectedToSend(
-            t->session, t->task, qint64(sent), qint64(ulnow),
-            qint64(ultotal > 0 ? ultotal : t->body->size()));
-    }
+    if (t->task->kind() == UrlTransferTask::Kind::Upload)
+        reportSent(t, bodyAcknowledged(t, ulnow), ultotal);
     return t->task->isCancelled() ? 1 : 0;
 }
 
@@ -221,12 +290,23 @@ void UrlTransferSession::perform(UrlTransferTask& task) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(task.m_body.size()));
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRead);
         curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSockopt);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &t);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
         // The body goes out at once, without waiting for "100 Continue".
         headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
 
     const CURLcode code = curl_easy_perform(curl);
+    // The last acknowledgements may arrive after curl's last progress call; the connection
+    // is still open here.
+    if (code == CURLE_OK && task.kind() == UrlTransferTask::Kind::Upload && !task.isCancelled()) {
+        curl_off_t ulnow = 0;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &ulnow);
+        reportSent(&t, bodyAcknowledged(&t, ulnow), curl_off_t(task.m_body.size()));
+    }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     task.m_statusCode = status;
