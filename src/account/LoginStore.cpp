@@ -42,18 +42,10 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
     platform::Keychain::passwordAsync(QString::fromLatin1(kPasswordItem), context, std::move(done));
 }
 
-void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
-                QObject* context, std::function<void(bool)> done) {
-    auto& d = UserDefaults::standard();
-    d.setObject(QString::fromLatin1(kUid), uid);
-    if (username)
-        d.setObject(QString::fromLatin1(kUsername), *username);
-    else
-        d.removeObjectForKey(QString::fromLatin1(kUsername));
-    d.synchronize();
+void storePassword(const QString& password, QObject* context, std::function<void(bool)> done) {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    // The application, not the caller, hears the store: the screen that logged in may be gone
+    // The application, not the caller, hears the store: the screen that asked may be gone
     // by the time the user answers the keyring's prompt.
     platform::Keychain::setPasswordAsync(
         QString::fromLatin1(kPasswordItem), password, QCoreApplication::instance(),
@@ -69,6 +61,18 @@ void storeLogin(const QString& uid, const std::optional<QString>& username, cons
             defaults.synchronize();
             if (done && (!hasContext || guard)) done(stored);
         });
+}
+
+void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
+                QObject* context, std::function<void(bool)> done) {
+    auto& d = UserDefaults::standard();
+    d.setObject(QString::fromLatin1(kUid), uid);
+    if (username)
+        d.setObject(QString::fromLatin1(kUsername), *username);
+    else
+        d.removeObjectForKey(QString::fromLatin1(kUsername));
+    d.synchronize();
+    storePassword(password, context, std::move(done));
 }
 
 }  // namespace account::store

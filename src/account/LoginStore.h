@@ -21,9 +21,9 @@ inline const QString kPasswordNotStoredText = QStringLiteral("无法保存密码
 
 // "logged" holds exactly "true".
 bool isLogged();
-QString uid();                      // null when missing
-QString username();                 // null when missing
-QString phoneNumber();              // null when missing
+QString uid();          // null when missing
+QString username();     // null when missing
+QString phoneNumber();  // null when missing
 // The number the registration verified, for the profile request; flushed at once.
 void storePhoneNumber(const QString& phoneNumber);
 // Blocks until the store answers (up to a minute behind a keyring prompt): tests and tools
@@ -46,5 +46,9 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
 // thread, unless `context` is gone by then; the toast has been shown already.
 void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
                 QObject* context = nullptr, std::function<void(bool stored)> done = {});
+// The password alone, as after a password change, with storeLogin's handling of the answer:
+// "logged" only once the store has taken it, removed and the user told when it refuses.
+void storePassword(const QString& password, QObject* context = nullptr,
+                   std::function<void(bool stored)> done = {});
 
 }  // namespace account::store

@@ -268,11 +268,21 @@ void PersonalCenterViewController::checkPasswordChange(
         creatAlertWithMessage(QStringLiteral("两次输入的新密码不一致！"));
         return answer(false);
     }
-    const std::optional<QString> stored = store::password();
-    if (!stored || *stored != oldPassword) {
-        creatAlertWithMessage(QStringLiteral("原始密码不一致！"));
-        return answer(false);
-    }
+    // The stored password comes without blocking: the keyring may be prompting.
+    QPointer<PersonalCenterViewController> self(this);
+    store::passwordAsync(this,
+                         [self, oldPassword, newPassword, answer](std::optional<QString> stored) {
+                             if (!self) return answer(false);
+                             if (!stored || *stored != oldPassword) {
+                                 self->creatAlertWithMessage(QStringLiteral("原始密码不一致！"));
+                                 return answer(false);
+                             }
+                             self->sendPasswordChange(newPassword, answer);
+                         });
+}
+
+void PersonalCenterViewController::sendPasswordChange(
+    const QString& newPassword, platform::StyledAlertView::CheckAnswer answer) {
     const QUrl url = QUrl::fromEncoded(
         accountUrlString(kAlterPasswordPattern, {optionalUid(), newPassword}).toLatin1());
     QPointer<PersonalCenterViewController> self(this);
@@ -293,7 +303,9 @@ void PersonalCenterViewController::passwordChangeAnswered(
         creatAlertWithMessage(QStringLiteral("密码修改失败！"));
         return answer(false);
     }
-    platform::Keychain::setPassword(QString::fromLatin1(store::kPasswordItem), newPassword);
+    // A store that refuses the new password is told to the user, and no later start tries
+    // the old one.
+    store::storePassword(newPassword);
     // The forum login with the new password; nobody waits for it or looks at its outcome.
     // The web view is kept out of the window, as it never shows.
     if (!webView) {
@@ -321,7 +333,7 @@ void PersonalCenterViewController::signOut(QObject*) {
 void PersonalCenterViewController::signOutConfirmed() {
     // Each step runs whatever the one before it did.
     platform::UserDefaults::standard().removePersistentDomain();
-    platform::Keychain::remove(QString::fromLatin1(store::kPasswordItem));
+    platform::Keychain::removeAsync(QString::fromLatin1(store::kPasswordItem), nullptr, {});
     platform::WebDataStore::removeAllCookies();
     platform::WebDataStore::removeAllCachedResponses();
     auto* nav = navigationController();

@@ -74,6 +74,8 @@ private:
     void setCredit(const std::optional<QString>& text);
     void openOwnPage(const QString& title, const QString& url);
     void checkPasswordChange(platform::StyledAlertView::CheckAnswer answer);
+    void sendPasswordChange(const QString& newPassword,
+                            platform::StyledAlertView::CheckAnswer answer);
     void passwordChangeAnswered(qint64 number, const QString& newPassword,
                                 platform::StyledAlertView::CheckAnswer answer);
     void signOutConfirmed();

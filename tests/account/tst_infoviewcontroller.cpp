@@ -209,7 +209,8 @@ private slots:
         s.complete();
         QCOMPARE(s.toasts->texts, QStringList{kDone});
         auto& d = platform::UserDefaults::standard();
-        QCOMPARE(d.stringForKey("logged"), QStringLiteral("true"));
+        // "logged" follows once the secure store has taken the password.
+        QTRY_COMPARE(d.stringForKey("logged"), QStringLiteral("true"));
         QCOMPARE(d.stringForKey("uid"),
                  QString::number(*s.peers.accounts.uidOf(name.toStdString())));
         QCOMPARE(d.stringForKey("username"), name);

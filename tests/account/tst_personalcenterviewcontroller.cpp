@@ -53,6 +53,8 @@ struct CentreScreen : ScreenFixture {
     explicit CentreScreen(std::function<void(CentreScreen&)> beforeShow = {}) {
         uid = QString::number(*peers.accounts.uidOf(peers::AccountService::kDemoUser));
         account::store::storeLogin(uid, kDemo, kDemoPassword);
+        // "logged" follows once the secure store has taken the password.
+        QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
         if (beforeShow) beforeShow(*this);
         centre = static_cast<PersonalCenterViewController*>(show("PersonalCenter"));
     }
@@ -289,7 +291,8 @@ private slots:
         QCOMPARE(placeholders, (QStringList{"原密码", "新密码", "确认密码"}));
 
         QTest::mouseClick(CentreScreen::dialogButton(dialog, "确定"), Qt::LeftButton);
-        QCOMPARE(testsupport::alertMessages(), QStringList{message});
+        // The stored password is read without blocking, so its check answers a moment later.
+        QTRY_COMPARE(testsupport::alertMessages(), QStringList{message});
         QVERIFY(dialogOpen(dialog));
         QCOMPARE(dialog->textFields()[0]->text(), oldPw);
         QCOMPARE(dialog->textFields()[2]->text(), confirm);

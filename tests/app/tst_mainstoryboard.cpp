@@ -57,9 +57,9 @@ private slots:
         QTest::newRow("论坛 first") << QList<int>{0} << "论坛";
         QTest::newRow("工具") << QList<int>{1} << "工具";
         QTest::newRow("工具 then 论坛") << QList<int>{1, 0} << "论坛";
-        QTest::newRow("工具 then 更多") << QList<int>{1, 3} << "更多";
+        QTest::newRow("工具 then 更多 hides it") << QList<int>{1, 3} << QString();
         QTest::newRow("网络 hides it") << QList<int>{2} << QString();
-        QTest::newRow("网络 then 更多") << QList<int>{2, 3} << "更多";
+        QTest::newRow("更多 then 工具") << QList<int>{3, 1} << "工具";
         QTest::newRow("网络 then 工具") << QList<int>{2, 1} << "工具";
         QTest::newRow("工具, 网络, 论坛") << QList<int>{1, 2, 0} << "论坛";
     }
