@@ -25,12 +25,19 @@ struct AboutMeScreen : ScreenFixture {
         nav = new platform::NavigationController(page);
         window.setRootViewController(nav);
     }
-    // Logs the demo user in to the forum and shows the page again.
+    // Logs the demo user in to the forum and shows the page again. The page's own first load
+    // may still be on its way, so wait for the reload's logged-in page itself.
     bool reloadLoggedIn() {
-        QSignalSpy done(page->webView.data(), &platform::WebView::didFinishLoad);
+        if (!QTest::qWaitFor([&] { return !page->webView->isLoading(); }, 15000)) return false;
         if (!forumtest::logInDemo()) return false;
         page->webView->reload();
-        return done.wait(15000);
+        return QTest::qWaitFor(
+            [&] {
+                return !page->webView->isLoading() &&
+                       forumtest::plainText(page->webView)
+                           .contains(QStringLiteral("当前用户：demo"));
+            },
+            15000);
     }
 };
 
