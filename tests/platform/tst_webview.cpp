@@ -133,6 +133,25 @@ private slots:
             15000);
     }
 
+    void reloadBeforeTheFirstPageShowsAsksAgain() {
+        testsupport::AccountPeers peers;
+        peers.forum.holdLoginPage(true);
+        WebView view;
+        QVERIFY(view.requestUrl().isEmpty());
+        const QUrl url(QString::fromStdString(peers.forumHttp.baseUrl()) +
+                       "/forum/member.php?mod=logging&action=login");
+        view.loadRequest(url);
+        QTRY_COMPARE(peers.forum.loginPageRequests(), 1);
+        QCOMPARE(view.requestUrl(), url);
+        QVERIFY(view.url().isEmpty());  // nothing has shown yet
+        view.reload();
+        QTRY_COMPARE(peers.forum.loginPageRequests(), 2);
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        peers.forum.holdLoginPage(false);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(view.requestUrl(), url);
+    }
+
     void consoleMessagesNeverReachTheLog() {
         static QStringList logged;
         static QtMessageHandler previous = nullptr;

@@ -10,6 +10,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/ui/WebScrollView.h"
+
 namespace platform {
 
 class WebViewPage : public QWebEnginePage {
@@ -39,6 +41,7 @@ protected:
         // The engine still reports a start and a failure for a main-frame request turned
         // down here; the web view keeps both from its delegate.
         if (isMainFrame) m_owner->m_refused = !accepted;
+        if (isMainFrame && accepted) m_owner->m_request = url;
         return accepted;
     }
 
@@ -54,14 +57,19 @@ private:
 WebView::WebView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
+    m_scrollView = new WebScrollView(this);
+    layout->addWidget(m_scrollView);
+    m_view = new QWebEngineView(m_scrollView);
     m_view->setPage(new WebViewPage(this));
-    layout->addWidget(m_view);
+    m_scrollView->setEngineView(m_view);
     QWebEnginePage* page = m_view->page();
     connect(page, &QWebEnginePage::loadStarted, this, &WebView::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { loadEnded(ok, {}); });
     connect(page, &QWebEnginePage::loadProgress, this, &WebView::loadProgress);
     connect(page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!url.isEmpty()) m_request = url;  // redirects and history steps
+    });
 }
 
 WebView::~WebView() {
@@ -117,14 +125,22 @@ void WebView::loadEnded(bool ok, const QString& error) {
 }
 
 void WebView::loadRequest(const QUrl& url) {
+    m_request = url;
     m_view->load(url);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+    m_request = baseUrl;
     m_view->setHtml(html, baseUrl);
 }
 
 void WebView::reload() {
+    // The engine reloads only a page that has shown; a first load still under way or failed
+    // before it showed starts again.
+    if (m_view->history()->count() == 0 && !m_request.isEmpty()) {
+        m_view->load(m_request);
+        return;
+    }
     m_view->reload();
 }
 void WebView::stopLoading() {

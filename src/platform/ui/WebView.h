@@ -12,6 +12,7 @@ class QWebEngineView;
 namespace platform {
 
 class WebView;
+class WebScrollView;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
@@ -51,6 +52,7 @@ public:
 
     void loadRequest(const QUrl& url);
     void loadHTMLString(const QString& html, const QUrl& baseUrl);
+    // Loads the current request again, also one that has not shown yet.
     void reload();
     void stopLoading();
     void goBack();
@@ -61,6 +63,9 @@ public:
 
     // The address of the page shown now.
     QUrl url() const;
+    // The address of the main-frame request the view is on: the page shown, or the one asked
+    // for last while it loads or after it failed. Empty before the first request.
+    QUrl requestUrl() const { return m_request; }
     // "document.title" as the page last reported it.
     QString title() const;
     // Runs script in the page; the result arrives later on the main thread.
@@ -70,6 +75,8 @@ public:
     void toPlainText(std::function<void(const QString&)> result) const;
 
     QWebEngineView* engineView() const { return m_view; }
+    // The page's scroll view: its offsets, its delegate, the pull past the top.
+    WebScrollView* scrollView() const { return m_scrollView; }
 
 signals:
     void didStartLoad();
@@ -84,8 +91,10 @@ private:
     void loadStarted();
     void loadEnded(bool ok, const QString& error);
 
+    WebScrollView* m_scrollView;
     QWebEngineView* m_view;
     WebViewDelegate* m_delegate = nullptr;
+    QUrl m_request;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
     bool m_loading = false;
