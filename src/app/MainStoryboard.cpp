@@ -70,6 +70,8 @@ platform::Storyboard* makeMainStoryboard() {
     board->registerSegue("GuideView", "showLogin", "Login");
     board->registerSegue("GuideView", "showRegister", "Register");
     board->registerSegue("Login", "MainView", "MainView");
+    board->registerSegue("Forum", "ViewPosts", "ViewPost");
+    board->registerSegue("Forum", "PersonalCenter", "PersonalCenter");
     board->registerSegue("Tools", "showIPCTester", "IPCTester");
     board->registerSegue("Tools", "showLens", "LensSimulation");
     board->registerSegue("Tools", "showStorage", "Storage");
