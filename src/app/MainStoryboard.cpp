@@ -77,6 +77,8 @@ platform::Storyboard* makeMainStoryboard() {
     board->registerSegue("Tools", "showStorage", "Storage");
     board->registerSegue("More", "showAbout", "About");
     board->registerSegue("About", "showTerms", "Terms");
+    board->registerSegue("PersonalCenter", "AboutMe", "AboutMe");
+    board->registerSegue("AboutMe", "ViewPosts", "ViewPost");
     return board;
 }
 

@@ -245,6 +245,13 @@ std::optional<std::string> AccountService::smsCodeFor(const std::string& mobile)
     return it->second;
 }
 
+bool AccountService::setCredit(const std::string& username, int credit) {
+    std::lock_guard lock(m_mutex);
+    User* u = findByName(username);
+    if (u) u->credit = credit;
+    return u != nullptr;
+}
+
 std::vector<ReceivedRequest> AccountService::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;

@@ -60,6 +60,8 @@ public:
     std::optional<int> uidOf(const std::string& username) const;
     std::optional<std::string> passwordOf(const std::string& username) const;
     std::optional<std::string> smsCodeFor(const std::string& mobile) const;
+    // The credit the credit query answers for this user; false for an unknown user.
+    bool setCredit(const std::string& username, int credit);
 
     std::vector<ReceivedRequest> requests() const;
     int requestCount(const std::string& action) const;

@@ -17,7 +17,9 @@ std::string sessionToken(unsigned n) {
 
 }  // namespace
 
-Forum::Forum(const AccountService& accounts) : m_accounts(accounts) {}
+Forum::Forum(const AccountService& accounts) : m_accounts(accounts) {
+    if (const auto uid = accounts.uidOf(AccountService::kDemoUser)) addAvatar(std::to_string(*uid));
+}
 
 Forum::~Forum() {
     {
@@ -102,23 +104,17 @@ void Forum::mount(httplib::Server& server) {
             "text/html;charset=utf-8");
     });
 
-    // Who is logged in, as the forum sees the cookie.
+    // The user's space and own pages; without a page, who is logged in (the cookie).
     server.Get("/forum/home.php", [this](const httplib::Request& req, httplib::Response& res) {
-        const std::string user = userOf(req);
-        res.set_content(page(user.empty() ? "未登录" : user, "<p>个人空间</p>", user),
-                        "text/html;charset=utf-8");
+        homePage(req, res, userOf(req));
     });
+    mountAvatars(server);
 
     server.Get("/forum/forum.php", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string user = userOf(req);
         const std::string mod = req.get_param_value("mod");
-        if (mod == "viewthread") {
-            const std::string tid = escapeMarkup(req.get_param_value("tid"));
-            res.set_content(
-                page("帖子 " + tid, "<h3>帖子 " + tid + "</h3><p>这是帖子的内容。</p>", user),
-                "text/html;charset=utf-8");
-            return;
-        }
+        if (mod == "viewthread") return threadPage(req, res, user);
+        if (mod == "guide") return guidePage(req, res, user);
         const ForumPage p = mod == "post"
                                 ? forumNewThreadPage(req.get_param_value("fid"), !user.empty())
                                 : forumSectionPage(req.get_param_value("fid"));

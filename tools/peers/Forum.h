@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#include <QColor>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,27 @@ public:
     // The user names the login page has logged in, in order.
     std::vector<std::string> loggedInUsers() const;
 
+    // Gives the user of this uid an avatar picture (the demo user has one from the start).
+    void addAvatar(const std::string& uid);
+    // The paths of the avatar and "noavatar" requests, in order.
+    std::vector<std::string> avatarRequests() const;
+    void clearAvatarRequests();
+    // The pictures served: a JPEG of one colour per uid, the noavatar GIF of a size word.
+    static std::string avatarJpeg(const std::string& uid, const std::string& size);
+    static QColor avatarColor(const std::string& uid);
+    static std::string noAvatarGif(const std::string& size);
+
 private:
     std::string userOf(const httplib::Request& req) const;
     std::string page(const std::string& title, const std::string& body,
                      const std::string& user) const;
+    void threadPage(const httplib::Request& req, httplib::Response& res,
+                    const std::string& user) const;
+    void guidePage(const httplib::Request& req, httplib::Response& res,
+                   const std::string& user) const;
+    void homePage(const httplib::Request& req, httplib::Response& res,
+                  const std::string& user) const;
+    void mountAvatars(httplib::Server& server);
 
     const AccountService& m_accounts;
     mutable std::mutex m_mutex;
@@ -47,6 +66,8 @@ private:
     std::map<std::string, std::string> m_sessions;  // cookie value → user name
     std::vector<std::string> m_loggedIn;
     unsigned m_nextSession = 1;
+    std::set<std::string> m_avatars;  // uids left-padded to nine characters
+    std::vector<std::string> m_avatarRequests;
 };
 
 }  // namespace peers

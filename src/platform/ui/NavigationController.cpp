@@ -38,11 +38,15 @@ void NavigationBar::setTitleTextColor(const QColor& c) {
     refresh();
 }
 
-QString NavigationBar::titleText() const { return m_title->text(); }
+QString NavigationBar::titleText() const {
+    return m_title->text();
+}
 QString NavigationBar::backButtonTitle() const {
     return isBackButtonVisible() ? m_back->text().mid(2) : QString();
 }
-bool NavigationBar::isBackButtonVisible() const { return !m_back->isHidden(); }
+bool NavigationBar::isBackButtonVisible() const {
+    return !m_back->isHidden();
+}
 void NavigationBar::tapBackButton() {
     if (!m_back->isHidden()) m_owner->popViewControllerAnimated(true);
 }
@@ -53,11 +57,13 @@ QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
     if (!item.imageName.isEmpty()) {
         b->setIcon(QIcon(item.imageName));
         b->setIconSize(QSize(28, 28));
+        b->setAccessibleName(item.title);
+        b->setToolTip(item.title);
     } else {
         b->setText(item.title);
     }
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}")
-                         .arg(m_tint.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}").arg(m_tint.name()));
     auto action = item.action;
     connect(b, &QPushButton::clicked, this, [action] {
         if (action) action();
@@ -79,11 +85,29 @@ void NavigationBar::refresh() {
     m_title->setText(top ? top->navigationItem()->title() : QString());
     const auto stack = m_owner->viewControllers();
     bool showBack = stack.size() > 1 && top && !top->navigationItem()->hidesBackButton();
+    m_leftOffsets.clear();
+    m_rightOffsets.clear();
     if (top) {
-        for (const auto& item : top->navigationItem()->leftBarButtonItems())
+        int shift = 0;
+        for (const auto& item : top->navigationItem()->leftBarButtonItems()) {
+            if (item.fixedSpace) {
+                shift += item.width;
+                continue;
+            }
             m_leftButtons << makeButton(item);
-        for (const auto& item : top->navigationItem()->rightBarButtonItems())
+            m_leftOffsets << shift;
+            shift = 0;
+        }
+        shift = 0;
+        for (const auto& item : top->navigationItem()->rightBarButtonItems()) {
+            if (item.fixedSpace) {
+                shift += item.width;
+                continue;
+            }
             m_rightButtons << makeButton(item);
+            m_rightOffsets << shift;
+            shift = 0;
+        }
     }
     if (!m_leftButtons.isEmpty()) showBack = false;
     m_back->setVisible(showBack);
@@ -97,14 +121,16 @@ void NavigationBar::resizeEvent(QResizeEvent*) {
     m_title->setGeometry(80, top, width() - 160, h);
     m_back->setGeometry(4, top, 110, h);
     int x = 8;
-    for (auto* b : m_leftButtons) {
-        b->setGeometry(x, top, 44, h);
+    for (int i = 0; i < m_leftButtons.size(); ++i) {
+        x = qMax(0, x + m_leftOffsets.value(i));
+        m_leftButtons[i]->setGeometry(x, top, 44, h);
         x += 44;
     }
     x = width() - 8;
-    for (auto* b : m_rightButtons) {
+    for (int i = 0; i < m_rightButtons.size(); ++i) {
+        x = qMin(width(), x - m_rightOffsets.value(i));
         x -= 44;
-        b->setGeometry(x, top, 44, h);
+        m_rightButtons[i]->setGeometry(x, top, 44, h);
     }
 }
 

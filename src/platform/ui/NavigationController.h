@@ -49,6 +49,7 @@ private:
     QLabel* m_title;
     QPushButton* m_back;
     QList<QPushButton*> m_leftButtons, m_rightButtons;
+    QList<int> m_leftOffsets, m_rightOffsets;  // fixed space before each button
 };
 
 // A stack of screens with a navigation bar; pushes and pops run the appearance callbacks.

@@ -47,7 +47,17 @@ QList<TextField*> StyledAlertView::textFields() const {
 
 void StyledAlertView::addButton(const QString& title, std::function<void()> action,
                                 std::function<bool()> validation) {
-    m_buttons << ButtonSpec{title, std::move(action), std::move(validation)};
+    m_buttons << ButtonSpec{title, std::move(action), std::move(validation), {}};
+}
+
+void StyledAlertView::addButtonWithCheck(const QString& title, std::function<void()> action,
+                                         std::function<void(CheckAnswer)> check) {
+    m_buttons << ButtonSpec{title, std::move(action), {}, std::move(check)};
+}
+
+void StyledAlertView::setWaiting(bool waiting) {
+    m_waiting = waiting;
+    if (m_box) m_box->setEnabled(!waiting);
 }
 
 QStringList StyledAlertView::buttonTitles() const {
@@ -73,10 +83,23 @@ void StyledAlertView::showEdit(ViewController* over, const QString& title, const
 }
 
 bool StyledAlertView::tapButton(const QString& title) {
-    if (!presentingViewController()) return false;
+    if (!presentingViewController() || m_waiting) return false;
     for (const ButtonSpec& b : m_buttons) {
         if (b.title != title) continue;
         if (b.validation && !b.validation()) return true;
+        if (b.check) {
+            QPointer<StyledAlertView> self(this);
+            const auto action = b.action;
+            setWaiting(true);
+            b.check([self, action](bool yes) {
+                if (!self || !self->m_waiting) return;
+                self->setWaiting(false);
+                if (!yes) return;
+                if (action) action();
+                if (self && self->presentingViewController()) self->dismissViewController(true);
+            });
+            return true;
+        }
         const auto action = b.action;
         QPointer<StyledAlertView> self(this);
         if (action) action();
@@ -100,6 +123,7 @@ void StyledAlertView::loadView() {
 
     const QString accent = m_accent.name();
     auto* box = new QWidget(dim);
+    m_box = box;
     box->setObjectName(QStringLiteral("styledAlertBox"));
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#styledAlertBox{background:white;border-radius:6px;}"));

@@ -34,6 +34,14 @@ public:
     // nothing.
     void addButton(const QString& title, std::function<void()> action,
                    std::function<bool()> validation = {});
+    // A check that answers later (after a request, say): `check` gets the answer callback.
+    // Until it is called the dialog takes no input; yes runs the action and closes the
+    // dialog, no leaves it open with its entries.
+    using CheckAnswer = std::function<void(bool)>;
+    void addButtonWithCheck(const QString& title, std::function<void()> action,
+                            std::function<void(CheckAnswer)> check);
+    // False while a check is waiting for its answer.
+    bool isTakingInput() const { return !m_waiting; }
 
     // Shows the dialog in its text-entry style over `over`. A duration above 0 closes it by
     // itself after that many seconds; 0 leaves it until a button closes it.
@@ -59,7 +67,11 @@ private:
         QString title;
         std::function<void()> action;
         std::function<bool()> validation;
+        std::function<void(CheckAnswer)> check;
     };
+    void setWaiting(bool waiting);
+    QPointer<QWidget> m_box;
+    bool m_waiting = false;
     QList<ButtonSpec> m_buttons;
     QList<QPointer<TextField>> m_fields;
     QWidget* m_fieldHolder = nullptr;  // fields are made before the view and moved in

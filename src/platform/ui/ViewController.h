@@ -16,9 +16,20 @@ class StoryboardSegue;
 
 // A button of a navigation bar.
 struct BarButtonItem {
-    QString title;
+    QString title;      // with an image, the button's accessible name
     QString imageName;  // a resource image (":/images/NAME.svg" or ".png"), drawn white
     std::function<void()> action;
+    // A fixed space shows nothing and moves the items after it by `width` points; a negative
+    // width pulls them toward the bar's edge.
+    bool fixedSpace = false;
+    int width = 0;
+
+    static BarButtonItem space(int width) {
+        BarButtonItem item;
+        item.fixedSpace = true;
+        item.width = width;
+        return item;
+    }
 };
 
 // What a screen shows in the navigation bar while it is on top.

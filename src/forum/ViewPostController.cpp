@@ -1,0 +1,86 @@
+#include "forum/ViewPostController.h"
+
+#include <QEvent>
+#include <QUrl>
+
+#include "platform/ui/Colors.h"
+#include "platform/ui/NavigationController.h"
+
+namespace forum {
+
+QString postTitle(const QString& documentTitle) {
+    if (documentTitle.size() > 10) return documentTitle.left(8) + QStringLiteral("...");
+    return documentTitle;
+}
+
+ViewPostController::ViewPostController() = default;
+
+ViewPostController::~ViewPostController() {
+    // The page goes before the screen that is its delegate.
+    delete webView.data();
+}
+
+void ViewPostController::loadView() {
+    auto* v = new QWidget;
+    v->setAutoFillBackground(true);
+    setView(v);
+    webView = new platform::WebView(v);
+    webView->setObjectName(QStringLiteral("webView"));
+    v->installEventFilter(this);
+    layoutWebView();
+}
+
+void ViewPostController::layoutWebView() {
+    if (!webView) return;
+    const int top = topLayoutLength();
+    webView->setGeometry(0, top, view()->width(), qMax(0, view()->height() - top));
+}
+
+bool ViewPostController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) layoutWebView();
+    return ViewController::eventFilter(watched, event);
+}
+
+void ViewPostController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    webView->setDelegate(this);
+    // The bar is shared by the whole stack, so every screen above this one keeps the style.
+    if (auto* nav = navigationController()) {
+        auto* bar = nav->navigationBar();
+        bar->setBarTintColor(platform::colors::blue());
+        bar->setTintColor(platform::colors::white());
+        bar->setTitleTextColor(platform::colors::white());
+    }
+    if (!nsUrl.isNull()) webView->loadRequest(QUrl(nsUrl));
+    platform::BarButtonItem backItem;
+    backItem.title = QStringLiteral("返回");
+    backItem.imageName = QStringLiteral(":/images/ic_navigate_before_white_36pt.svg");
+    backItem.action = [this] { back(); };
+    navigationItem()->setLeftBarButtonItems({platform::BarButtonItem::space(-20), backItem});
+}
+
+void ViewPostController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+    layoutWebView();
+}
+
+void ViewPostController::back() {
+    if (webView && webView->canGoBack()) {
+        webView->goBack();
+        return;
+    }
+    if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void ViewPostController::webViewDidFinishLoad(platform::WebView* finished) {
+    QPointer<ViewPostController> self(this);
+    finished->stringByEvaluatingJavaScriptFromString(
+        QStringLiteral("document.title"), [self](const QVariant& result) {
+            if (!self) return;
+            self->navigationItem()->setTitle(postTitle(result.toString()));
+            ++self->m_titlesSet;
+        });
+}
+
+}  // namespace forum

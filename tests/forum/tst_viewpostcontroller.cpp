@@ -1,0 +1,158 @@
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "ForumScreens.h"
+#include "forum/ViewPostController.h"
+#include "platform/ui/Colors.h"
+#include "support/WebTestMain.h"
+
+using forum::ViewPostController;
+using forumtest::forumUrl;
+using testsupport::ScreenFixture;
+
+namespace {
+
+const QString kTen = QStringLiteral("网络摄像机调试经验谈");       // tid 101
+const QString kEleven = QStringLiteral("摄像机安装常见问题汇总");  // tid 102
+
+// The thread's path; the fixture puts the forum's address in front once its stand-in runs.
+QString threadUrl(const QString& tid) {
+    return QStringLiteral("/forum/forum.php?mod=viewthread&tid=%1&mobile=2").arg(tid);
+}
+
+// A post viewer pushed over a plain screen, as a segue pushes it.
+struct PostScreen : ScreenFixture {
+    ViewPostController* post = nullptr;
+    // `path` null: a viewer opened without an address.
+    explicit PostScreen(const QString& path) {
+        show(QStringLiteral("More"));
+        post = static_cast<ViewPostController*>(
+            board->instantiateViewControllerWithIdentifier(QStringLiteral("ViewPost")));
+        if (!path.isNull()) post->nsUrl = forumUrl(path);
+        nav->pushViewController(post, true);
+    }
+    QPushButton* backButton() const {
+        const auto buttons = nav->navigationBar()->leftButtons();
+        return buttons.size() == 1 ? buttons.first() : nullptr;
+    }
+    // Waits for the next finished load and the title it sets.
+    bool waitTitle(int before) {
+        return QTest::qWaitFor([&] { return post->titlesSet() > before; }, 15000);
+    }
+};
+
+}  // namespace
+
+class TestViewPostController : public QObject {
+    Q_OBJECT
+private slots:
+    void postTitleCutsPastTenUnits_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("10 units") << kTen << kTen;
+        QTest::newRow("11 units") << kEleven << QStringLiteral("摄像机安装常见问...");
+        // Units, not characters: U+1F600 is two of them.
+        QTest::newRow("9 units with a pair")
+            << QStringLiteral("abcdefg\U0001F600") << QStringLiteral("abcdefg\U0001F600");
+        // Cut by units as they stand, even through a pair.
+        QTest::newRow("11 units with a pair")
+            << QStringLiteral("abcdefg\U0001F600ab")
+            << QStringLiteral("abcdefg\U0001F600").left(8) + "...";
+    }
+    void postTitleCutsPastTenUnits() {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        QCOMPARE(forum::postTitle(title), shown);
+    }
+
+    void barStyleAndOwnBackButton() {
+        PostScreen s(threadUrl("101"));
+        auto* bar = s.nav->navigationBar();
+        QCOMPARE(bar->barTintColor(), platform::colors::blue());
+        QCOMPARE(bar->tintColor(), platform::colors::white());
+        QCOMPARE(bar->titleTextColor(), platform::colors::white());
+        QVERIFY(!s.nav->isNavigationBarHidden());
+        const auto items = s.post->navigationItem()->leftBarButtonItems();
+        QCOMPARE(items.size(), 2);
+        QVERIFY(items[0].fixedSpace);
+        QCOMPARE(items[0].width, -20);
+        QVERIFY(!items[1].fixedSpace);
+        QCOMPARE(items[1].imageName, QStringLiteral(":/images/ic_navigate_before_white_36pt.svg"));
+        QVERIFY(!QIcon(items[1].imageName).isNull());
+        // The pair replaces the bar's own back button, and the space pulls it to the edge.
+        QVERIFY(!bar->isBackButtonVisible());
+        QVERIFY(s.backButton());
+        QCOMPARE(s.backButton()->x(), 0);
+        QCOMPARE(s.backButton()->accessibleName(), QStringLiteral("返回"));
+    }
+
+    void titleFollowsDocumentTitle_data() {
+        QTest::addColumn<QString>("tid");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("10 characters, whole") << "101" << kTen;
+        QTest::newRow("11 characters, cut") << "102" << QStringLiteral("摄像机安装常见问...");
+    }
+    void titleFollowsDocumentTitle() {
+        QFETCH(QString, tid);
+        QFETCH(QString, shown);
+        PostScreen s(threadUrl(tid));
+        QVERIFY(s.waitTitle(0));
+        QCOMPARE(s.post->navigationItem()->title(), shown);
+        QCOMPARE(s.nav->navigationBar()->titleText(), shown);
+    }
+
+    // Two links followed inside the viewer: two taps go back in the page, the third pops.
+    // The second link is a thread link, which loads in this viewer like any other.
+    void backWalksHistoryThenPops() {
+        PostScreen s(threadUrl("101"));
+        QVERIFY(s.waitTitle(0));
+        QVERIFY(forumtest::clickLink(s.post->webView, "page=2"));
+        QVERIFY(s.waitTitle(1));
+        QVERIFY(s.post->webView->url().toString().contains("page=2"));
+        QVERIFY(forumtest::clickLink(s.post->webView, "tid=102"));
+        QVERIFY(s.waitTitle(2));
+        QCOMPARE(s.post->navigationItem()->title(), QStringLiteral("摄像机安装常见问..."));
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+        QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+
+        // Keyboard: focus the back button and press Space, as a user tabbing to it would.
+        s.backButton()->setFocus();
+        QTest::keyClick(s.backButton(), Qt::Key_Space);
+        QVERIFY(s.waitTitle(3));
+        QVERIFY(s.post->webView->url().toString().contains("page=2"));
+        QCOMPARE(s.post->navigationItem()->title(), kTen);
+
+        QTest::mouseClick(s.backButton(), Qt::LeftButton);
+        QVERIFY(s.waitTitle(4));
+        QVERIFY(!s.post->webView->url().toString().contains("page="));
+        QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+
+        QTest::mouseClick(s.backButton(), Qt::LeftButton);
+        QCOMPARE(s.topScene(), QStringLiteral("More"));
+        QCOMPARE(s.nav->viewControllers().size(), 1);
+    }
+
+    void withoutAddressLoadsNothingAndBackPops() {
+        PostScreen s{QString()};
+        QVERIFY(s.post->webView->url().isEmpty());
+        QVERIFY(!s.post->webView->isLoading());
+        QTest::mouseClick(s.backButton(), Qt::LeftButton);
+        QCOMPARE(s.topScene(), QStringLiteral("More"));
+    }
+
+    void failedLoadKeepsTitle() {
+        PostScreen s(threadUrl("101"));
+        QVERIFY(s.waitTitle(0));
+        QSignalSpy failed(s.post->webView.data(), &platform::WebView::didFailLoad);
+        s.post->webView->loadRequest(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/forum/forum.php?mod=viewthread&tid=102")
+                     .arg(testsupport::closedPort())));
+        QVERIFY(failed.wait(15000));
+        QCOMPARE(s.post->navigationItem()->title(), kTen);
+    }
+};
+
+TALVOR_WEB_TEST_MAIN(TestViewPostController)
+#include "tst_viewpostcontroller.moc"
