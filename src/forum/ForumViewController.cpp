@@ -1,6 +1,7 @@
 #include "forum/ForumViewController.h"
 
 #include "forum/SlideTabview.h"
+#include "forum/ViewPostController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
@@ -30,6 +31,9 @@ void ForumViewController::viewDidAppear(bool animated) {
 
 void ForumViewController::prepareForSegue(platform::StoryboardSegue& segue, QObject* sender) {
     ViewController::prepareForSegue(segue, sender);
+    if (segue.identifier() != QLatin1String("ViewPosts")) return;
+    if (auto* post = qobject_cast<ViewPostController*>(segue.destinationViewController()))
+        post->nsUrl = nsUrl;
 }
 
 }  // namespace forum

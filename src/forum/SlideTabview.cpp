@@ -107,7 +107,8 @@ void SlideTabview::initTopButton() {
         b->setTitle(QString::fromUtf8(titles[i]), platform::ControlState::Normal);
         // A custom-type button's own title colour.
         b->setTitleColor(platform::colors::white(), platform::ControlState::Normal);
-        connect(b, &platform::Button::touchUpInside, this, [this, b] { tabButton(b); });
+        // A touch up inside, or Space on the focused button: both end in clicked.
+        connect(b, &platform::Button::clicked, this, [this, b] { tabButton(b); });
         m_tabs[i] = b;
     }
 

@@ -6,6 +6,7 @@
 
 #include "forum/ForumViewController.h"
 #include "forum/SlideTabview.h"
+#include "forum/ViewPostController.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagingScrollView.h"
@@ -84,8 +85,9 @@ struct ForumScreen : testsupport::ScreenFixture {
         if (!QTest::qWaitFor(
                 [&] { return !web->isLoading() && !web->url().isEmpty() && inputOf(web); }, 15000))
             return false;
-        evaluate(web, "requestAnimationFrame(() => requestAnimationFrame(() => "
-                      "window.painted = true)); 0");
+        evaluate(web,
+                 "requestAnimationFrame(() => requestAnimationFrame(() => "
+                 "window.painted = true)); 0");
         return QTest::qWaitFor([&] { return evaluate(web, "window.painted === true").toBool(); },
                                15000);
     }
@@ -99,6 +101,25 @@ struct ForumScreen : testsupport::ScreenFixture {
             },
             5000);
     }
+    // Clicks the first thread link of tab i's page with the mouse; returns its address.
+    QString clickThreadLink(int i) {
+        WebView* web = page(i);
+        const QVariantList link =
+            evaluate(web,
+                     "(function(){var a=document.querySelector('a[href*=\"mod=viewthread\"]');"
+                     "var r=a.getBoundingClientRect();"
+                     "return [a.href, r.left+r.width/2, r.top+r.height/2];})()")
+                .toList();
+        if (link.size() != 3) return {};
+        const QPointF at(link[1].toDouble(), link[2].toDouble());
+        mouse(inputOf(web), QEvent::MouseButtonPress, at);
+        mouse(inputOf(web), QEvent::MouseButtonRelease, at);
+        return link[0].toString();
+    }
+    forum::ViewPostController* postViewer() const {
+        return qobject_cast<forum::ViewPostController*>(nav->topViewController());
+    }
+
     // Pulls tab i's page down as the table says and lets go.
     void pull(int i, const QString& input, const QList<int>& distances) {
         QWidget* w = inputOf(page(i));
@@ -183,6 +204,18 @@ private slots:
         QCOMPARE(s.loadsOf(0), 1);
         QCOMPARE(s.loadsOf(1), 1);
         QCOMPARE(s.loadsOf(2), 1);
+    }
+
+    void tabButtonsWorkByKeyboard() {
+        ForumScreen s;
+        s.start();
+        platform::Button* canon = s.tab->tabButtonAt(2);
+        canon->setFocus();
+        QTest::keyClick(canon, Qt::Key_Space);
+        QTRY_COMPARE(s.tab->slideView->contentOffset(), QPointF(750, 0));
+        QVERIFY(s.tab->flag1 && s.tab->flag2);
+        QTest::keyClick(s.tab->tabButtonAt(0), Qt::Key_Space);
+        QTRY_COMPARE(s.tab->slideView->contentOffset(), QPointF(0, 0));
     }
 
     void bouncesPastEitherEnd_data() {
@@ -279,10 +312,80 @@ private slots:
         QCOMPARE(s.toasts->texts, QStringList{kArmed});
 
         // So moving on toward tab 2 loads it again, as its first load.
-        QVERIFY(s.ready(2));
+        // Emptying the cache while tab 1's first load runs leaves neither page hanging.
+        QVERIFY(s.ready(1) && s.ready(2));
         QVERIFY(s.showTab(2));
         QVERIFY(s.tab->flag2);
         QTRY_COMPARE(s.loadsOf(2), 2);
+    }
+
+    void aThreadLinkOpensOnePostViewer_data() {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("分享") << 0;
+        QTest::newRow("提问") << 1;
+        QTest::newRow("宝典") << 2;
+    }
+    void aThreadLinkOpensOnePostViewer() {
+        QFETCH(int, tab);
+        ForumScreen s;
+        s.start();
+        if (tab) QVERIFY(s.showTab(tab));
+        QVERIFY(s.ready(tab));
+        const int loads = s.loadsOf(tab);
+        const QString link = s.clickThreadLink(tab);
+        QVERIFY2(link.contains("mod=viewthread"), qPrintable(link));
+        QTRY_VERIFY(s.postViewer());
+        QCOMPARE(s.postViewer()->nsUrl, link);
+        QCOMPARE(s.forum->nsUrl, link);
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+        QSignalSpy shown(s.postViewer()->webView.data(), &WebView::didFinishLoad);
+        QVERIFY(shown.wait(15000));
+        QCOMPARE(s.postViewer()->webView->url().toString(), link);
+        // The tab keeps its page, and nothing else opened meanwhile.
+        QCOMPARE(s.page(tab)->url().toString(), s.address(tab));
+        QCOMPARE(s.loadsOf(tab), loads);
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+    }
+
+    void theNewThreadButtonOpensTheNewThreadPage() {
+        ForumScreen s;
+        s.start();
+        QTest::mouseClick(s.tab->imageView, Qt::LeftButton);
+        QVERIFY(s.postViewer());
+        const QString address = SlideTabview::forumAddress(SlideTabview::kNewThreadPath);
+        QCOMPARE(s.postViewer()->nsUrl, address);
+        QSignalSpy shown(s.postViewer()->webView.data(), &WebView::didFinishLoad);
+        QVERIFY(shown.wait(15000));
+        QCOMPARE(s.postViewer()->webView->title(), QString("发表帖子"));
+    }
+
+    void theAvatarIsTheUsersPicture_data() {
+        QTest::addColumn<bool>("hasPicture");
+        QTest::newRow("the demo user's picture") << true;
+        QTest::newRow("no picture: the forum's noavatar") << false;
+    }
+    void theAvatarIsTheUsersPicture() {
+        QFETCH(bool, hasPicture);
+        ForumScreen s;
+        const std::string uid =
+            hasPicture ? std::to_string(*s.peers.accounts.uidOf(peers::AccountService::kDemoUser))
+                       : std::string("77");
+        platform::UserDefaults::standard().setObject("uid", QString::fromStdString(uid));
+        s.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.tab->avatarView()->image().isNull(), 15000);
+        const QColor expected =
+            hasPicture ? peers::Forum::avatarColor(
+                             QString::fromStdString(uid).rightJustified(9, '0').toStdString())
+                       : QColor(0x80, 0x80, 0x80);
+        const QColor got = s.tab->avatarView()->image().toImage().pixelColor(0, 0);
+        QVERIFY2(qAbs(got.red() - expected.red()) < 12 &&
+                     qAbs(got.green() - expected.green()) < 12 &&
+                     qAbs(got.blue() - expected.blue()) < 12,
+                 qPrintable(got.name() + " " + expected.name()));
+        const std::string middle = "middle";
+        const auto requests = s.peers.forum.avatarRequests();
+        QVERIFY(!requests.empty());
+        for (const std::string& path : requests) QVERIFY(path.find(middle) != std::string::npos);
     }
 
     void theAvatarOpensThePersonalCentre() {

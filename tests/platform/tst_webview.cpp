@@ -75,7 +75,7 @@ private slots:
         // A link click inside the page is asked about, with its absolute address.
         view.stringByEvaluatingJavaScriptFromString("document.querySelector('a').click()", {});
         QTRY_VERIFY(std::any_of(rec.asked.begin(), rec.asked.end(), [](const QUrl& u) {
-            return u.toString().contains("mod=viewthread&tid=21");
+            return u.toString().contains("mod=viewthread&tid=104");
         }));
         QTest::qWait(300);  // nothing may follow: no start, no finish, no failure
         QCOMPARE(rec.log, QStringList());

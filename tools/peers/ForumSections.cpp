@@ -11,7 +11,6 @@ namespace {
 struct Thread {
     int tid;
     const char* title;
-    const char* author;
 };
 
 struct Section {
@@ -20,27 +19,18 @@ struct Section {
     std::vector<Thread> threads;
 };
 
-// Thread numbers are the section's number followed by the thread's place in it.
+// The threads of the forum's thread pages, under the titles those pages show.
 const std::vector<Section>& sections() {
     static const std::vector<Section> all = {
-        {"36",
-         "分享",
-         {{361, "球机安装角度经验分享", "demo"},
-          {362, "室外布线防水做法", "installer"},
-          {363, "NVR存储计算小技巧", "demo"}}},
-        {"2",
-         "提问",
-         {{21, "摄像机夜视发白怎么办", "installer"},
-          {22, "POE供电距离最多多远", "demo"},
-          {23, "手机看不到画面", "installer"}}},
+        {"36", "分享", {{101, "网络摄像机调试经验谈"}, {103, "硬盘录像机设置分享"}}},
+        {"2", "提问", {{104, "夜视效果不好怎么办"}, {102, "摄像机安装常见问题汇总"}}},
     };
     return all;
 }
 
 const std::vector<Thread>& groupThreads() {
-    static const std::vector<Thread> all = {{9001, "监控安装宝典：前端篇", "demo"},
-                                            {9002, "监控安装宝典：传输篇", "demo"},
-                                            {9003, "监控安装宝典：存储篇", "installer"}};
+    static const std::vector<Thread> all = {{102, "摄像机安装常见问题汇总"},
+                                            {101, "网络摄像机调试经验谈"}};
     return all;
 }
 
@@ -49,8 +39,7 @@ std::string threadList(const std::vector<Thread>& threads) {
     for (const Thread& t : threads) {
         const std::string tid = std::to_string(t.tid);
         list += "<li><a href=\"forum.php?mod=viewthread&amp;tid=" + tid + "&amp;mobile=2\">" +
-                escapeMarkup(t.title) + "</a> <span class=\"by\">" + escapeMarkup(t.author) +
-                "</span></li>";
+                escapeMarkup(t.title) + "</a></li>";
     }
     return list + "</ul>";
 }

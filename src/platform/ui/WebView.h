@@ -60,6 +60,8 @@ public:
     bool canGoBack() const;
     bool canGoForward() const;
     bool isLoading() const { return m_loading; }
+    // A load was asked for or is under way and has not finished.
+    bool isBusy() const { return m_busy; }
 
     // The address of the page shown now.
     QUrl url() const;
@@ -98,6 +100,8 @@ private:
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
     bool m_loading = false;
+    bool m_busy = false;
+    bool m_closing = false;
     bool m_refused = false;
     bool m_swallowEnd = false;
 };
@@ -109,7 +113,7 @@ public:
     static QWebEngineProfile* profile();
     // Empties the cookie store.
     static void removeAllCookies();
-    // Empties the HTTP cache.
+    // Empties the HTTP cache, once no web view is loading.
     static void removeAllCachedResponses();
     static QString storagePath();
 };
