@@ -69,6 +69,8 @@ platform::Storyboard* makeMainStoryboard() {
     board->registerSegue("Login", "MainView", "MainView", SegueKind::Replace);
     board->registerSegue("Register", "InfoView", "InfoView");
     board->registerSegue("InfoView", "MainView", "MainView", SegueKind::Replace);
+    board->registerSegue("Forum", "ViewPosts", "ViewPost");
+    board->registerSegue("Forum", "PersonalCenter", "PersonalCenter");
     board->registerSegue("Tools", "showIPCTester", "IPCTester");
     board->registerSegue("Tools", "showLens", "LensSimulation");
     board->registerSegue("Tools", "showStorage", "Storage");

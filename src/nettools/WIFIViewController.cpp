@@ -84,7 +84,7 @@ void WIFIViewController::tabButton(platform::Button* sender) {
     m_scrollView->setContentOffset(QPointF(tag * double(m_w), 0), true);
 }
 
-void WIFIViewController::scrollViewDidScroll(platform::PagingScrollView* scrollView) {
+void WIFIViewController::scrollViewDidScroll(platform::ScrollView* scrollView) {
     const float x = float(scrollView->contentOffset().x());
     if (x < 0 || x > m_w) return;  // bouncing past either end
     QRectF f = m_topBarFrame;

@@ -27,7 +27,7 @@ public:
     void didReceiveMemoryWarning() override { ViewController::didReceiveMemoryWarning(); }
 
     void tabButton(platform::Button* sender);
-    void scrollViewDidScroll(platform::PagingScrollView* scrollView) override;
+    void scrollViewDidScroll(platform::ScrollView* scrollView) override;
 
     float w() const { return m_w; }
     float h() const { return m_h; }

@@ -9,6 +9,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "support/WebTestMain.h"
 
 using namespace platform;
 
@@ -123,5 +124,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainStoryboard)
+// The forum tab makes web views.
+TALVOR_WEB_TEST_MAIN(TestMainStoryboard)
 #include "tst_mainstoryboard.moc"

@@ -1,3 +1,4 @@
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "platform/foundation/RunLoop.h"
@@ -11,10 +12,18 @@ class Offsets : public ScrollViewDelegate {
 public:
     QList<QPointF> seen;
     int began = 0, ended = 0;
-    void scrollViewDidScroll(PagingScrollView* v) override { seen << v->contentOffset(); }
-    void scrollViewWillBeginDragging(PagingScrollView*) override { ++began; }
-    void scrollViewDidEndScrollingAnimation(PagingScrollView*) override { ++ended; }
+    void scrollViewDidScroll(ScrollView* v) override { seen << v->contentOffset(); }
+    void scrollViewWillBeginDragging(ScrollView*) override { ++began; }
+    void scrollViewDidEndScrollingAnimation(ScrollView*) override { ++ended; }
 };
+
+// A wheel event as the window system delivers it, at the view's centre.
+void wheel(QWidget* w, QPoint pixels, QPoint angle) {
+    const QPointF pos(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(pos, w->mapToGlobal(pos), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
 
 struct Pager {
     PagingScrollView view;
@@ -133,6 +142,45 @@ private slots:
         QCOMPARE(p.view.contentOffset(), QPointF(200, 0));
         QTest::mouseRelease(&p.view, Qt::LeftButton, {}, QPoint(50, 100));
         QTRY_COMPARE(p.view.contentOffset(), QPointF(300, 0));
+        QVERIFY(!RunLoop::main()->isTracking());
+    }
+
+    void wheelTurnsPages_data() {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<QList<QPoint>>("pixels");  // one wheel event each
+        QTest::addColumn<QList<QPoint>>("angles");
+        QTest::addColumn<double>("end");
+        const QList<QPoint> none;
+        QTest::newRow("a notch forward") << 0.0 << none << QList<QPoint>{{-120, 0}} << 300.0;
+        QTest::newRow("two notches") << 0.0 << none << QList<QPoint>{{-120, 0}, {-120, 0}} << 600.0;
+        QTest::newRow("half notches add up")
+            << 300.0 << none << QList<QPoint>{{60, 0}, {60, 0}} << 0.0;
+        QTest::newRow("a notch back on the first page")
+            << 0.0 << none << QList<QPoint>{{120, 0}} << 0.0;
+        QTest::newRow("vertical notches") << 0.0 << none << QList<QPoint>{{0, -120}} << 0.0;
+        QTest::newRow("a touchpad swipe")
+            << 0.0 << QList<QPoint>{{-40, 0}, {-40, 0}, {-40, 0}} << QList<QPoint>{} << 300.0;
+        QTest::newRow("a touchpad swipe past the end")
+            << 600.0 << QList<QPoint>{{-40, 0}, {-40, 0}, {-40, 0}} << QList<QPoint>{} << 600.0;
+    }
+    void wheelTurnsPages() {
+        QFETCH(double, start);
+        QFETCH(QList<QPoint>, pixels);
+        QFETCH(QList<QPoint>, angles);
+        QFETCH(double, end);
+        Pager p;
+        p.view.setContentOffset(QPointF(start, 0));
+        p.log.seen.clear();
+        for (const QPoint& d : pixels) wheel(&p.view, d, d * 3);
+        for (const QPoint& d : angles) wheel(&p.view, QPoint(), d);
+        if (!pixels.isEmpty()) {
+            // The content follows the fingers, past the end only with resistance.
+            QVERIFY(p.view.isTracking());
+            const double moved = p.log.seen.last().x() - start;
+            QVERIFY2(moved > 0 && moved <= 120, qPrintable(QString::number(moved)));
+        }
+        QTRY_VERIFY(!p.view.isAnimating() && !p.view.isTracking());
+        QCOMPARE(p.view.contentOffset(), QPointF(end, 0));
         QVERIFY(!RunLoop::main()->isTracking());
     }
 };

@@ -75,7 +75,7 @@ private slots:
         // A link click inside the page is asked about, with its absolute address.
         view.stringByEvaluatingJavaScriptFromString("document.querySelector('a').click()", {});
         QTRY_VERIFY(std::any_of(rec.asked.begin(), rec.asked.end(), [](const QUrl& u) {
-            return u.toString().contains("mod=viewthread&tid=21");
+            return u.toString().contains("mod=viewthread&tid=104");
         }));
         QTest::qWait(300);  // nothing may follow: no start, no finish, no failure
         QCOMPARE(rec.log, QStringList());
@@ -131,6 +131,25 @@ private slots:
                 return plainText(other).contains("您还未登录");
             }(),
             15000);
+    }
+
+    void reloadBeforeTheFirstPageShowsAsksAgain() {
+        testsupport::AccountPeers peers;
+        peers.forum.holdLoginPage(true);
+        WebView view;
+        QVERIFY(view.requestUrl().isEmpty());
+        const QUrl url(QString::fromStdString(peers.forumHttp.baseUrl()) +
+                       "/forum/member.php?mod=logging&action=login");
+        view.loadRequest(url);
+        QTRY_COMPARE(peers.forum.loginPageRequests(), 1);
+        QCOMPARE(view.requestUrl(), url);
+        QVERIFY(view.url().isEmpty());  // nothing has shown yet
+        view.reload();
+        QTRY_COMPARE(peers.forum.loginPageRequests(), 2);
+        QSignalSpy finished(&view, &WebView::didFinishLoad);
+        peers.forum.holdLoginPage(false);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(view.requestUrl(), url);
     }
 
     void consoleMessagesNeverReachTheLog() {

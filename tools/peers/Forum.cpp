@@ -3,6 +3,7 @@
 #include <random>
 
 #include "peers/AccountService.h"
+#include "peers/ForumSections.h"
 #include "peers/Markup.h"
 
 namespace peers {
@@ -114,26 +115,15 @@ void Forum::mount(httplib::Server& server) {
         const std::string mod = req.get_param_value("mod");
         if (mod == "viewthread") return threadPage(req, res, user);
         if (mod == "guide") return guidePage(req, res, user);
-        if (mod == "post") {
-            const std::string body = user.empty() ? "<p>请先登录</p>"
-                                                  : "<form><input name=\"subject\"><textarea "
-                                                    "name=\"message\"></textarea></form>";
-            res.set_content(page("发表帖子", body, user), "text/html;charset=utf-8");
-            return;
-        }
-        const std::string fid = escapeMarkup(req.get_param_value("fid"));
-        std::string list = "<ul>";
-        for (int i = 1; i <= 3; ++i) {
-            const std::string tid = fid + std::to_string(i);
-            list += "<li><a href=\"forum.php?mod=viewthread&amp;tid=" + tid +
-                    "&amp;mobile=2\">帖子 " + tid + "</a></li>";
-        }
-        list += "</ul>";
-        res.set_content(page("版块 " + fid, list, user), "text/html;charset=utf-8");
+        const ForumPage p = mod == "post"
+                                ? forumNewThreadPage(req.get_param_value("fid"), !user.empty())
+                                : forumSectionPage(req.get_param_value("fid"));
+        res.set_content(page(p.title, p.body, user), "text/html;charset=utf-8");
     });
 
     server.Get("/forum/group.php", [this](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(page("宝典", "<p>宝典</p>", userOf(req)), "text/html;charset=utf-8");
+        const ForumPage p = forumGroupPage(req.get_param_value("mod"));
+        res.set_content(page(p.title, p.body, userOf(req)), "text/html;charset=utf-8");
     });
 
     m_terms.mount(server);

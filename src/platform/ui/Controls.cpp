@@ -337,17 +337,49 @@ void ImageView::setCornerRadius(double r) {
     update();
 }
 
+void ImageView::setContentMode(ContentMode mode) {
+    m_contentMode = mode;
+    update();
+}
+
+void ImageView::setBackgroundColor(const QColor& c) {
+    m_background = c;
+    update();
+}
+
+void ImageView::setBorder(const QColor& color, double width) {
+    m_borderColor = color;
+    m_borderWidth = width;
+    update();
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
-    if (m_image.isNull()) return;
+    if (m_image.isNull() && m_background.alpha() == 0 && m_borderWidth <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (m_cornerRadius > 0) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-        p.setClipPath(path);
+    QPainterPath bounds;
+    bounds.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    p.setClipPath(bounds);
+    if (m_background.alpha() > 0) p.fillPath(bounds, m_background);
+    if (!m_image.isNull()) {
+        QRectF target(rect());
+        if (m_contentMode == ContentMode::ScaleAspectFit) {
+            QSizeF fitted = m_image.deviceIndependentSize();
+            fitted.scale(target.size(), Qt::KeepAspectRatio);
+            target = QRectF(QPointF(0, 0), fitted);
+            target.moveCenter(QRectF(rect()).center());
+        }
+        p.drawPixmap(target, m_image, QRectF(m_image.rect()));
     }
-    p.drawPixmap(rect(), m_image);
+    if (m_borderWidth > 0) {
+        // The border lies inside the bounds, as a layer's does.
+        const double inset = m_borderWidth / 2;
+        const double r = std::max(0.0, m_cornerRadius - inset);
+        p.setPen(QPen(m_borderColor, m_borderWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
+    }
 }
 
 ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {

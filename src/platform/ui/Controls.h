@@ -120,14 +120,26 @@ signals:
     void didEndOnExit();  // Return pressed
 };
 
+// A picture, clipped to the view's (rounded) bounds, over an optional background and under
+// an optional border.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
+    enum class ContentMode { ScaleToFill, ScaleAspectFit };
+
     explicit ImageView(QWidget* parent = nullptr);
     void setImage(const QPixmap& image);
     void setImageNamed(const QString& resource);
     QPixmap image() const { return m_image; }
     void setCornerRadius(double r);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setContentMode(ContentMode mode);
+    ContentMode contentMode() const { return m_contentMode; }
+    void setBackgroundColor(const QColor& c);
+    QColor backgroundColor() const { return m_background; }
+    void setBorder(const QColor& color, double width);
+    QColor borderColor() const { return m_borderColor; }
+    double borderWidth() const { return m_borderWidth; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -135,6 +147,10 @@ protected:
 private:
     QPixmap m_image;
     double m_cornerRadius = 0;
+    ContentMode m_contentMode = ContentMode::ScaleToFill;
+    QColor m_background = QColor(0, 0, 0, 0);
+    QColor m_borderColor = QColor(0, 0, 0);
+    double m_borderWidth = 0;
 };
 
 // The turning spinner. Hidden views do not turn; hidesWhenStopped is off as the screens use it.

@@ -1,6 +1,7 @@
 #include "platform/ui/PagingScrollView.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -13,6 +14,9 @@ constexpr double kDragThreshold = 3.0;
 constexpr double kRubberBand = 0.5;
 // A flick faster than this (points per ms) turns the page even short of the middle.
 constexpr double kFlickVelocity = 0.5;
+// A mouse wheel's notch is 120 units of angle; without paging it scrolls this far per unit.
+constexpr int kWheelNotch = 120;
+constexpr double kWheelStep = 50.0 / kWheelNotch;
 
 double rubber(double v, double max) {
     if (v < 0) return v * kRubberBand;
@@ -22,21 +26,24 @@ double rubber(double v, double max) {
 }  // namespace
 
 PagingScrollView::PagingScrollView(QWidget* parent)
-    : QWidget(parent), m_content(new QWidget(this)) {
+    : ScrollView(parent), m_content(new QWidget(this)) {
     setAttribute(Qt::WA_StyledBackground, false);
     m_animation.setDuration(kAnimationMs);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { applyOffset(v.toPointF()); });
+    m_wheelIdle.setSingleShot(true);
+    m_wheelIdle.setInterval(kWheelIdleMs);
+    connect(&m_wheelIdle, &QTimer::timeout, this, &PagingScrollView::endWheelScroll);
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
         applyOffset(m_animation.endValue().toPointF());
-        if (m_delegate) m_delegate->scrollViewDidEndScrollingAnimation(this);
+        tellDidEndScrollingAnimation();
     });
 }
 
 PagingScrollView::~PagingScrollView() {
     m_animation.stop();
-    m_delegate = nullptr;
+    dropDelegate();
     if (m_dragging) RunLoop::main()->setTracking(false);
 }
 
@@ -83,7 +90,7 @@ void PagingScrollView::applyOffset(const QPointF& offset) {
     if (offset == m_offset) return;
     m_offset = offset;
     m_content->move(int(std::lround(-offset.x())), int(std::lround(-offset.y())));
-    if (m_delegate) m_delegate->scrollViewDidScroll(this);
+    tellDidScroll();
 }
 
 void PagingScrollView::panBegan(const QPointF& pos) {
@@ -107,7 +114,7 @@ void PagingScrollView::panMoved(const QPointF& pos) {
         m_dragging = true;
         // The run loop tracks while a drag is under way, not for a mere touch.
         RunLoop::main()->setTracking(true);
-        if (m_delegate) m_delegate->scrollViewWillBeginDragging(this);
+        tellWillBeginDragging();
     }
     const qint64 dt = std::max<qint64>(1, m_lastMove.restart());
     m_velocity = (pos - m_lastPos) / double(dt);
@@ -158,7 +165,9 @@ void PagingScrollView::panEnded(const QPointF& pos) {
 }
 
 void PagingScrollView::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) panBegan(e->position());
+    if (e->button() != Qt::LeftButton) return;
+    if (m_wheelScrolling) endWheelScroll();
+    panBegan(e->position());
 }
 
 void PagingScrollView::mouseMoveEvent(QMouseEvent* e) {
@@ -167,6 +176,62 @@ void PagingScrollView::mouseMoveEvent(QMouseEvent* e) {
 
 void PagingScrollView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) panEnded(e->position());
+}
+
+void PagingScrollView::wheelEvent(QWheelEvent* e) {
+    const QPointF room = maxOffset();
+    const QPoint pixels = e->pixelDelta();
+    const QPoint angle = e->angleDelta();
+    // Only an axis with room scrolls; the other is left to the views around this one.
+    auto keep = [&](QPointF d) {
+        if (room.x() <= 0) d.setX(0);
+        if (room.y() <= 0) d.setY(0);
+        return d;
+    };
+    const QPointF delta = keep(!pixels.isNull() ? QPointF(pixels) : QPointF(angle) * kWheelStep);
+    if (delta.isNull() || (m_tracking && !m_wheelScrolling)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (m_paging && pixels.isNull()) {
+        // A notch is a step, not a distance: it turns a page.
+        m_wheelNotches += keep(QPointF(angle)).toPoint();
+        QPointF target = isAnimating() ? m_animation.endValue().toPointF() : m_offset;
+        auto turn = [](int& notches, double& at, double page, double max) {
+            if (page <= 0) return;
+            double index = std::round(at / page);
+            while (std::abs(notches) >= kWheelNotch) {
+                index += notches > 0 ? -1 : 1;  // a notch away from the user goes back
+                notches += notches > 0 ? -kWheelNotch : kWheelNotch;
+            }
+            at = std::clamp(index * page, 0.0, max);
+        };
+        double x = target.x(), y = target.y();
+        turn(m_wheelNotches.rx(), x, width(), room.x());
+        turn(m_wheelNotches.ry(), y, height(), room.y());
+        if (QPointF(x, y) != target) setContentOffset(QPointF(x, y), true);
+        return;
+    }
+    // Pixel scrolling moves the content as a finger would, rubber band and paging included.
+    if (!m_wheelScrolling) {
+        m_wheelScrolling = true;
+        m_wheelPos = QPointF();
+        panBegan(m_wheelPos);
+    }
+    m_wheelPos += delta;
+    panMoved(m_wheelPos);
+    if (e->phase() == Qt::ScrollEnd)
+        endWheelScroll();
+    else
+        m_wheelIdle.start();
+}
+
+void PagingScrollView::endWheelScroll() {
+    m_wheelIdle.stop();
+    if (!m_wheelScrolling) return;
+    m_wheelScrolling = false;
+    panEnded(m_wheelPos);
 }
 
 void PagingScrollView::resizeEvent(QResizeEvent*) {

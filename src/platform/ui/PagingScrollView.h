@@ -3,30 +3,21 @@
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QSizeF>
+#include <QTimer>
 #include <QVariantAnimation>
-#include <QWidget>
 #include <optional>
 
+#include "platform/ui/ScrollView.h"
+
 namespace platform {
-
-class PagingScrollView;
-
-class ScrollViewDelegate {
-public:
-    virtual ~ScrollViewDelegate() = default;
-    // Every change of the content offset: drags, bounces and animations.
-    virtual void scrollViewDidScroll(PagingScrollView* scrollView) = 0;
-    virtual void scrollViewWillBeginDragging(PagingScrollView* scrollView) { Q_UNUSED(scrollView); }
-    virtual void scrollViewDidEndScrollingAnimation(PagingScrollView* scrollView) {
-        Q_UNUSED(scrollView);
-    }
-};
 
 // A scroll view: subviews go into contentView(), which moves with the content offset. With
 // paging on, a drag settles on the nearest page (a whole width or height); dragging past
 // either end rubber-bands and springs back. While a finger drags the content, the main run
-// loop tracks, holding back default-mode work.
-class PagingScrollView : public QWidget {
+// loop tracks, holding back default-mode work. On a desktop the wheel scrolls it too: a
+// touchpad's pixel scrolling moves the content as a drag does and settles once the fingers
+// stop; with paging on, each notch of a mouse wheel turns one page.
+class PagingScrollView : public ScrollView {
     Q_OBJECT
 public:
     explicit PagingScrollView(QWidget* parent = nullptr);
@@ -36,7 +27,7 @@ public:
 
     QSizeF contentSize() const { return m_contentSize; }
     void setContentSize(const QSizeF& size);
-    QPointF contentOffset() const { return m_offset; }
+    QPointF contentOffset() const override { return m_offset; }
     // Animated: eased over 0.3 s, the delegate told at every step.
     void setContentOffset(const QPointF& offset, bool animated = false);
 
@@ -49,9 +40,6 @@ public:
     void setShowsHorizontalScrollIndicator(bool on);
     void setBackgroundColor(const QColor& c);
 
-    void setDelegate(ScrollViewDelegate* delegate) { m_delegate = delegate; }
-    ScrollViewDelegate* delegate() const { return m_delegate; }
-
     bool isTracking() const { return m_tracking; }
     bool isDragging() const { return m_dragging; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
@@ -63,17 +51,21 @@ public:
     void panEnded(const QPointF& pos);
 
     static constexpr int kAnimationMs = 300;
+    // A wheel scroll ends when no wheel event came for this long.
+    static constexpr int kWheelIdleMs = 120;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     QPointF maxOffset() const;
     QPointF clamped(const QPointF& p) const;
     void applyOffset(const QPointF& offset);
+    void endWheelScroll();
 
     QWidget* m_content;
     QSizeF m_contentSize;
@@ -81,7 +73,6 @@ private:
     bool m_paging = false;
     bool m_bounces = true;
     bool m_hIndicator = true;
-    ScrollViewDelegate* m_delegate = nullptr;
     QVariantAnimation m_animation;
 
     bool m_tracking = false;  // a finger is down
@@ -92,6 +83,11 @@ private:
     QElapsedTimer m_lastMove;
     QPointF m_velocity;                          // points per ms
     std::optional<QPointF> m_interruptedTarget;  // where a scroll a touch stopped was going
+
+    bool m_wheelScrolling = false;  // a wheel scroll drives the pan above
+    QPointF m_wheelPos;
+    QPoint m_wheelNotches;  // angle not yet turned into pages
+    QTimer m_wheelIdle;
 };
 
 }  // namespace platform

@@ -15,6 +15,8 @@ void TabBarController::loadView() {
     setView(v);
     m_bar = new QWidget(v);
     m_bar->setObjectName(QStringLiteral("tabBar"));
+    // Screens read the bar's frame while their views load, before the first layout.
+    m_bar->resize(m_bar->width(), kBarHeight);
     m_bar->setAttribute(Qt::WA_StyledBackground);
     m_bar->setStyleSheet(
         QStringLiteral("#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"

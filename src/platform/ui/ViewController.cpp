@@ -42,8 +42,19 @@ QWidget* ViewController::view() {
     return m_view;
 }
 
+namespace {
+constexpr const char* kOwnerProperty = "platform.viewController";
+}  // namespace
+
+ViewController* ViewController::ofView(const QWidget* view) {
+    if (!view) return nullptr;
+    return qobject_cast<ViewController*>(
+        view->property(kOwnerProperty).value<QPointer<QObject>>().data());
+}
+
 void ViewController::setView(QWidget* view) {
     m_view = view;
+    view->setProperty(kOwnerProperty, QVariant::fromValue(QPointer<QObject>(this)));
     if (!view->testAttribute(Qt::WA_StyledBackground) && !view->autoFillBackground()) {
         view->setAutoFillBackground(true);
         QPalette pal = view->palette();

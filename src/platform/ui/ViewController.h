@@ -69,6 +69,8 @@ public:
 
     QWidget* view();
     bool isViewLoaded() const { return m_view != nullptr; }
+    // The controller whose root view `view` is; nullptr for any other view.
+    static ViewController* ofView(const QWidget* view);
 
     QString title() const { return m_title; }
     void setTitle(const QString& title);  // also the navigation item's title

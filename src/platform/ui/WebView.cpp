@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
@@ -10,7 +11,24 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "platform/ui/WebScrollView.h"
+
 namespace platform {
+
+namespace {
+// The engine can leave a load hanging for good when the memory cache is emptied while that
+// load is under way, so the cache is emptied once no web view is loading.
+QSet<WebView*> gViews;
+bool gClearPending = false;
+
+void clearCacheWhenIdle() {
+    if (!gClearPending) return;
+    for (WebView* v : std::as_const(gViews))
+        if (v->isBusy()) return;
+    gClearPending = false;
+    WebDataStore::profile()->clearHttpCache();
+}
+}  // namespace
 
 class WebViewPage : public QWebEnginePage {
 public:
@@ -39,6 +57,10 @@ protected:
         // The engine still reports a start and a failure for a main-frame request turned
         // down here; the web view keeps both from its delegate.
         if (isMainFrame) m_owner->m_refused = !accepted;
+        if (isMainFrame && accepted) {
+            m_owner->m_request = url;
+            m_owner->m_busy = true;
+        }
         return accepted;
     }
 
@@ -54,17 +76,32 @@ private:
 WebView::WebView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
+    m_scrollView = new WebScrollView(this);
+    layout->addWidget(m_scrollView);
+    m_view = new QWebEngineView(m_scrollView);
     m_view->setPage(new WebViewPage(this));
-    layout->addWidget(m_view);
+    m_scrollView->setEngineView(m_view);
     QWebEnginePage* page = m_view->page();
     connect(page, &QWebEnginePage::loadStarted, this, &WebView::loadStarted);
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) { loadEnded(ok, {}); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_busy = false;
+        loadEnded(ok, {});
+        clearCacheWhenIdle();
+    });
+    gViews.insert(this);
     connect(page, &QWebEnginePage::loadProgress, this, &WebView::loadProgress);
     connect(page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
+    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!url.isEmpty()) m_request = url;  // redirects and history steps
+    });
 }
 
 WebView::~WebView() {
+    m_closing = true;
+    gViews.remove(this);
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { clearCacheWhenIdle(); }, Qt::QueuedConnection);
     // The page has to go before the profile it belongs to, and the view before its page.
     QWebEnginePage* page = m_view->page();
     delete m_view;
@@ -117,14 +154,25 @@ void WebView::loadEnded(bool ok, const QString& error) {
 }
 
 void WebView::loadRequest(const QUrl& url) {
+    m_request = url;
+    m_busy = true;
     m_view->load(url);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
+    m_request = baseUrl;
+    m_busy = true;
     m_view->setHtml(html, baseUrl);
 }
 
 void WebView::reload() {
+    // The engine reloads only a page that has shown; a first load still under way or failed
+    // before it showed starts again.
+    if (m_view->history()->count() == 0 && !m_request.isEmpty()) {
+        loadRequest(m_request);
+        return;
+    }
+    m_busy = true;
     m_view->reload();
 }
 void WebView::stopLoading() {
@@ -151,14 +199,18 @@ QString WebView::title() const {
 
 void WebView::stringByEvaluatingJavaScriptFromString(const QString& script,
                                                      std::function<void(const QVariant&)> result) {
-    m_view->page()->runJavaScript(script, [result](const QVariant& v) {
-        if (result) result(v);
+    // A page that goes answers what is still pending, with nothing; by then the screen that
+    // asked may be half gone, so those answers are dropped.
+    QPointer<WebView> self(this);
+    m_view->page()->runJavaScript(script, [self, result](const QVariant& v) {
+        if (result && self && !self->m_closing) result(v);
     });
 }
 
 void WebView::toPlainText(std::function<void(const QString&)> result) const {
-    m_view->page()->toPlainText([result](const QString& text) {
-        if (result) result(text);
+    QPointer<const WebView> self(this);
+    m_view->page()->toPlainText([self, result](const QString& text) {
+        if (result && self && !self->m_closing) result(text);
     });
 }
 
@@ -188,7 +240,8 @@ void WebDataStore::removeAllCookies() {
 }
 
 void WebDataStore::removeAllCachedResponses() {
-    profile()->clearHttpCache();
+    gClearPending = true;
+    clearCacheWhenIdle();
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@ class QWebEngineView;
 namespace platform {
 
 class WebView;
+class WebScrollView;
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
@@ -51,6 +52,7 @@ public:
 
     void loadRequest(const QUrl& url);
     void loadHTMLString(const QString& html, const QUrl& baseUrl);
+    // Loads the current request again, also one that has not shown yet.
     void reload();
     void stopLoading();
     void goBack();
@@ -58,9 +60,14 @@ public:
     bool canGoBack() const;
     bool canGoForward() const;
     bool isLoading() const { return m_loading; }
+    // A load was asked for or is under way and has not finished.
+    bool isBusy() const { return m_busy; }
 
     // The address of the page shown now.
     QUrl url() const;
+    // The address of the main-frame request the view is on: the page shown, or the one asked
+    // for last while it loads or after it failed. Empty before the first request.
+    QUrl requestUrl() const { return m_request; }
     // "document.title" as the page last reported it.
     QString title() const;
     // Runs script in the page; the result arrives later on the main thread.
@@ -70,6 +77,8 @@ public:
     void toPlainText(std::function<void(const QString&)> result) const;
 
     QWebEngineView* engineView() const { return m_view; }
+    // The page's scroll view: its offsets, its delegate, the pull past the top.
+    WebScrollView* scrollView() const { return m_scrollView; }
 
 signals:
     void didStartLoad();
@@ -84,11 +93,15 @@ private:
     void loadStarted();
     void loadEnded(bool ok, const QString& error);
 
+    WebScrollView* m_scrollView;
     QWebEngineView* m_view;
     WebViewDelegate* m_delegate = nullptr;
+    QUrl m_request;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
     bool m_loading = false;
+    bool m_busy = false;
+    bool m_closing = false;
     bool m_refused = false;
     bool m_swallowEnd = false;
 };
@@ -100,7 +113,7 @@ public:
     static QWebEngineProfile* profile();
     // Empties the cookie store.
     static void removeAllCookies();
-    // Empties the HTTP cache.
+    // Empties the HTTP cache, once no web view is loading.
     static void removeAllCachedResponses();
     static QString storagePath();
 };
