@@ -229,9 +229,12 @@ private slots:
         QVERIFY(s.spinnerTurning());
         QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
 
+        // The main interface replaces the stack, and the profile screen goes with it.
+        QPointer<InfoViewController> info(s.info);
         s.peers.forum.holdLoginPage(false);
         QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
-        QVERIFY(s.spinnerGone());
+        QTRY_VERIFY(info.isNull());
+        s.info = nullptr;
         QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{name.toStdString()});
         QCOMPARE(s.toasts->texts, QStringList{kDone});
     }

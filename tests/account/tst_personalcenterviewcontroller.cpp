@@ -54,7 +54,7 @@ struct CentreScreen : ScreenFixture {
         uid = QString::number(*peers.accounts.uidOf(peers::AccountService::kDemoUser));
         account::store::storeLogin(uid, kDemo, kDemoPassword);
         // "logged" follows once the secure store has taken the password.
-        QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
+        (void)QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
         if (beforeShow) beforeShow(*this);
         centre = static_cast<PersonalCenterViewController*>(show("PersonalCenter"));
     }

@@ -55,14 +55,14 @@ private slots:
     void eachTabShowsItsOwnBar_data() {
         QTest::addColumn<QList<int>>("path");
         QTest::addColumn<QString>("title");  // null: the bar is hidden
-        QTest::newRow("论坛 first") << QList<int>{0} << "论坛";
+        QTest::newRow("论坛 draws its own header") << QList<int>{0} << QString();
         QTest::newRow("工具") << QList<int>{1} << "工具";
-        QTest::newRow("工具 then 论坛") << QList<int>{1, 0} << "论坛";
+        QTest::newRow("论坛 then 工具") << QList<int>{0, 1} << "工具";
         QTest::newRow("工具 then 更多 hides it") << QList<int>{1, 3} << QString();
         QTest::newRow("网络 hides it") << QList<int>{2} << QString();
         QTest::newRow("更多 then 工具") << QList<int>{3, 1} << "工具";
         QTest::newRow("网络 then 工具") << QList<int>{2, 1} << "工具";
-        QTest::newRow("工具, 网络, 论坛") << QList<int>{1, 2, 0} << "论坛";
+        QTest::newRow("论坛, 网络, 工具") << QList<int>{0, 2, 1} << "工具";
     }
     void eachTabShowsItsOwnBar() {
         QFETCH(QList<int>, path);

@@ -173,7 +173,11 @@ void WebView::reload() {
         return;
     }
     m_busy = true;
-    m_view->reload();
+    // While the cache is to be emptied the page comes from the server, not from the cache.
+    if (gClearPending)
+        m_view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+    else
+        m_view->reload();
 }
 void WebView::stopLoading() {
     m_view->stop();
@@ -241,7 +245,12 @@ void WebDataStore::removeAllCookies() {
 
 void WebDataStore::removeAllCachedResponses() {
     gClearPending = true;
-    clearCacheWhenIdle();
+    // Not at once: a load that the caller starts right after (a refresh) would otherwise run
+    // into the engine's clearing and may never finish. That load counts as busy, bypasses
+    // the cache, and the cache is emptied when it is over.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { clearCacheWhenIdle(); }, Qt::QueuedConnection);
 }
 
 }  // namespace platform
