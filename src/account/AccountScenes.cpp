@@ -2,8 +2,8 @@
 
 #include "account/InfoViewController.h"
 #include "account/LoginViewController.h"
-#include "account/RegisterViewController.h"
 #include "account/PersonalCenterViewController.h"
+#include "account/RegisterViewController.h"
 #include "platform/ui/Storyboard.h"
 
 namespace account {

@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "account/AccountForm.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/ui/Colors.h"
@@ -15,17 +16,6 @@ namespace account {
 namespace {
 
 constexpr float kToastSeconds = 2.0f;
-
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
-    auto* f = new platform::TextField(parent);
-    f->setPlaceholderText(placeholder);
-    f->setAccessibleName(placeholder);
-    f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
-    f->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
-                       " background: white; font-size: 16px; }"));
-    return f;
-}
 
 // Every character (not UTF-16 unit) of the text is a decimal digit, Unicode category Nd.
 bool isAllDecimalDigits(const QString& text) {
@@ -60,30 +50,21 @@ InfoViewController::~InfoViewController() {
 }
 
 void InfoViewController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    QPalette p = v->palette();
-    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
-    v->setPalette(p);
+    auto* v = form::makePage();
     setView(v);
     const int w = platform::Window::kWidth;
 
-    userNameField = makeField(v, QStringLiteral("用户名"), 100);
+    userNameField = form::makeField(v, QStringLiteral("用户名"), 100);
     userNameField->setObjectName(QStringLiteral("userNameField"));
-    passwordField = makeField(v, QStringLiteral("密码"), 152);
+    passwordField = form::makeField(v, QStringLiteral("密码"), 152);
     passwordField->setObjectName(QStringLiteral("passwordField"));
     passwordField->setSecureTextEntry(true);
-    passwordAgainField = makeField(v, QStringLiteral("确认密码"), 204);
+    passwordAgainField = form::makeField(v, QStringLiteral("确认密码"), 204);
     passwordAgainField->setObjectName(QStringLiteral("passwordAgainField"));
     passwordAgainField->setSecureTextEntry(true);
 
-    m_completeButton = new platform::Button(QStringLiteral("完成"), v);
+    m_completeButton = form::makeMainButton(v, QStringLiteral("完成"), 272);
     m_completeButton->setObjectName(QStringLiteral("completeButton"));
-    m_completeButton->setBackgroundColor(platform::colors::blue());
-    m_completeButton->setTitleColor(platform::colors::white());
-    m_completeButton->setCornerRadius(6);
-    m_completeButton->setFontSize(18);
-    m_completeButton->setGeometry(30, 272, w - 60, 44);
 
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));

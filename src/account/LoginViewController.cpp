@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPalette>
 
+#include "account/AccountForm.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/ui/Colors.h"
@@ -16,16 +17,6 @@ namespace {
 
 constexpr float kToastSeconds = 2.0f;
 
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
-    auto* f = new platform::TextField(parent);
-    f->setPlaceholderText(placeholder);
-    f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
-    f->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
-                       " background: white; font-size: 16px; }"));
-    return f;
-}
-
 }  // namespace
 
 LoginViewController::LoginViewController() = default;
@@ -35,27 +26,18 @@ LoginViewController::~LoginViewController() {
 }
 
 void LoginViewController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    QPalette p = v->palette();
-    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
-    v->setPalette(p);
+    auto* v = form::makePage();
     setView(v);
     const int w = platform::Window::kWidth;
 
-    userNameField = makeField(v, QStringLiteral("用户名"), 100);
+    userNameField = form::makeField(v, QStringLiteral("用户名"), 100);
     userNameField->setObjectName(QStringLiteral("userNameField"));
-    passwordField = makeField(v, QStringLiteral("密码"), 152);
+    passwordField = form::makeField(v, QStringLiteral("密码"), 152);
     passwordField->setObjectName(QStringLiteral("passwordField"));
     passwordField->setSecureTextEntry(true);
 
-    m_loginButton = new platform::Button(QStringLiteral("登录"), v);
+    m_loginButton = form::makeMainButton(v, QStringLiteral("登录"), 220);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
-    m_loginButton->setBackgroundColor(platform::colors::blue());
-    m_loginButton->setTitleColor(platform::colors::white());
-    m_loginButton->setCornerRadius(6);
-    m_loginButton->setFontSize(18);
-    m_loginButton->setGeometry(30, 220, w - 60, 44);
 
     m_findPasswordButton = new platform::Button(QStringLiteral("忘记密码？"), v);
     m_findPasswordButton->setObjectName(QStringLiteral("findPasswordButton"));

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "account/AccountClient.h"
+#include "account/AccountForm.h"
 #include "account/GetAvatar.h"
 #include "account/LoginStore.h"
 #include "forum/AboutMeViewController.h"
@@ -75,11 +76,7 @@ PersonalCenterViewController::~PersonalCenterViewController() {
 }
 
 void PersonalCenterViewController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    QPalette p = v->palette();
-    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
-    v->setPalette(p);
+    auto* v = form::makePage();
     setView(v);
     const int w = platform::Window::kWidth;
 

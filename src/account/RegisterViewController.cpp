@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPalette>
 
+#include "account/AccountForm.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/ui/Colors.h"
@@ -20,17 +21,6 @@ const char* const kGetCodeTitle = "获取验证码";
 
 double gCountDownInterval = 1.0;
 
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width) {
-    auto* f = new platform::TextField(parent);
-    f->setPlaceholderText(placeholder);
-    f->setAccessibleName(placeholder);
-    f->setGeometry(30, y, width, 40);
-    f->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
-                       " background: white; font-size: 16px; }"));
-    return f;
-}
-
 }  // namespace
 
 double RegisterViewController::countDownInterval() {
@@ -46,19 +36,16 @@ RegisterViewController::RegisterViewController() = default;
 RegisterViewController::~RegisterViewController() = default;
 
 void RegisterViewController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    QPalette p = v->palette();
-    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
-    v->setPalette(p);
+    auto* v = form::makePage();
     setView(v);
     const int w = platform::Window::kWidth;
     constexpr int kCodeButtonWidth = 120;
 
-    phoneNumberField = makeField(v, QStringLiteral("手机号码"), 100, w - 60);
+    phoneNumberField = form::makeField(v, QStringLiteral("手机号码"), 100, w - 60);
     phoneNumberField->setObjectName(QStringLiteral("phoneNumberField"));
     phoneNumberField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    identfyField = makeField(v, QStringLiteral("验证码"), 152, w - 60 - kCodeButtonWidth - 10);
+    identfyField =
+        form::makeField(v, QStringLiteral("验证码"), 152, w - 60 - kCodeButtonWidth - 10);
     identfyField->setObjectName(QStringLiteral("identfyField"));
     identfyField->setInputMethodHints(Qt::ImhDigitsOnly);
 
@@ -70,13 +57,8 @@ void RegisterViewController::loadView() {
     getIdentfyCodeButton->setFontSize(14);
     getIdentfyCodeButton->setGeometry(w - 30 - kCodeButtonWidth, 152, kCodeButtonWidth, 40);
 
-    sureButton = new platform::Button(QStringLiteral("确定"), v);
+    sureButton = form::makeMainButton(v, QStringLiteral("确定"), 220);
     sureButton->setObjectName(QStringLiteral("sureButton"));
-    sureButton->setBackgroundColor(platform::colors::blue());
-    sureButton->setTitleColor(platform::colors::white());
-    sureButton->setCornerRadius(6);
-    sureButton->setFontSize(18);
-    sureButton->setGeometry(30, 220, w - 60, 44);
 
     connect(getIdentfyCodeButton, &platform::Button::touchUpInside, this,
             &RegisterViewController::getIdentfyCode);

@@ -1,0 +1,46 @@
+#include "account/AccountForm.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include "platform/ui/Colors.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
+
+namespace account::form {
+
+QWidget* makePage() {
+    auto* v = new QWidget;
+    v->setAutoFillBackground(true);
+    QPalette p = v->palette();
+    p.setColor(QPalette::Window, platform::colors::rgb(0.95, 0.95, 0.95));
+    v->setPalette(p);
+    return v;
+}
+
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width) {
+    auto* f = new platform::TextField(parent);
+    f->setPlaceholderText(placeholder);
+    f->setAccessibleName(placeholder);
+    f->setGeometry(30, y, width, 40);
+    f->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
+                       " background: white; font-size: 16px; }"));
+    return f;
+}
+
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
+    return makeField(parent, placeholder, y, platform::Window::kWidth - 60);
+}
+
+platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
+    auto* b = new platform::Button(title, parent);
+    b->setBackgroundColor(platform::colors::blue());
+    b->setTitleColor(platform::colors::white());
+    b->setCornerRadius(6);
+    b->setFontSize(18);
+    b->setGeometry(30, y, platform::Window::kWidth - 60, 44);
+    return b;
+}
+
+}  // namespace account::form
