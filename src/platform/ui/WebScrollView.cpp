@@ -49,6 +49,7 @@ WebScrollView::~WebScrollView() {
 
 void WebScrollView::setEngineView(QWebEngineView* view) {
     m_view = view;
+    m_viewObject = view;
     view->setParent(this);
     view->setGeometry(rect());
     // The engine puts its input widget inside the view when it first renders.
@@ -87,6 +88,7 @@ void WebScrollView::watchFocusProxy() {
     if (proxy == m_proxy) return;
     if (m_proxy) m_proxy->removeEventFilter(this);
     m_proxy = proxy;
+    m_proxyObject = proxy;
     if (proxy) proxy->installEventFilter(this);
 }
 
@@ -139,12 +141,12 @@ void WebScrollView::wheelEvent(QWheelEvent* e) {
 }
 
 bool WebScrollView::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_view) {
+    if (o == m_viewObject.data()) {
         if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished)
             QMetaObject::invokeMethod(this, &WebScrollView::watchFocusProxy, Qt::QueuedConnection);
         return false;
     }
-    if (o != m_proxy || m_replaying) return false;
+    if (o != m_proxyObject.data() || m_replaying) return false;
     switch (e->type()) {
         case QEvent::Wheel:
             return filterWheel(static_cast<QWheelEvent*>(e));

@@ -65,6 +65,10 @@ private:
 
     QPointer<QWebEngineView> m_view;
     QPointer<QWidget> m_proxy;
+    // The same two as plain objects: the event filter still sees them while they are torn
+    // down, when they may no longer be taken as widgets.
+    QPointer<QObject> m_viewObject;
+    QPointer<QObject> m_proxyObject;
     QPointF m_page;  // the page's own scroll position
     double m_shown = 0;
     QPointF m_reported;
