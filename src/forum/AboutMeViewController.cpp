@@ -1,8 +1,8 @@
 #include "forum/AboutMeViewController.h"
 
-#include <QEvent>
 #include <QUrl>
 
+#include "forum/ForumPageView.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/Storyboard.h"
 
@@ -15,24 +15,7 @@ AboutMeViewController::~AboutMeViewController() {
 }
 
 void AboutMeViewController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    setView(v);
-    webView = new platform::WebView(v);
-    webView->setObjectName(QStringLiteral("webView"));
-    v->installEventFilter(this);
-    layoutWebView();
-}
-
-void AboutMeViewController::layoutWebView() {
-    if (!webView) return;
-    const int top = topLayoutLength();
-    webView->setGeometry(0, top, view()->width(), qMax(0, view()->height() - top));
-}
-
-bool AboutMeViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::Resize) layoutWebView();
-    return ViewController::eventFilter(watched, event);
+    setView(makePageView(this, webView));
 }
 
 void AboutMeViewController::viewDidLoad() {

@@ -1,8 +1,8 @@
 #include "forum/ViewPostController.h"
 
-#include <QEvent>
 #include <QUrl>
 
+#include "forum/ForumPageView.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/NavigationController.h"
 
@@ -21,24 +21,7 @@ ViewPostController::~ViewPostController() {
 }
 
 void ViewPostController::loadView() {
-    auto* v = new QWidget;
-    v->setAutoFillBackground(true);
-    setView(v);
-    webView = new platform::WebView(v);
-    webView->setObjectName(QStringLiteral("webView"));
-    v->installEventFilter(this);
-    layoutWebView();
-}
-
-void ViewPostController::layoutWebView() {
-    if (!webView) return;
-    const int top = topLayoutLength();
-    webView->setGeometry(0, top, view()->width(), qMax(0, view()->height() - top));
-}
-
-bool ViewPostController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::Resize) layoutWebView();
-    return ViewController::eventFilter(watched, event);
+    setView(makePageView(this, webView));
 }
 
 void ViewPostController::viewDidLoad() {
@@ -62,7 +45,7 @@ void ViewPostController::viewDidLoad() {
 void ViewPostController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
-    layoutWebView();
+    layoutPage(this, webView);
 }
 
 void ViewPostController::back() {

@@ -35,10 +35,8 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void webViewDidFinishLoad(platform::WebView* webView) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void layoutWebView();
     int m_titlesSet = 0;
 };
 
