@@ -12,9 +12,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The build keeps its debugging symbols; the package does not.
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs link come from dpkg-shlibdeps; what they load at run time
-# (libVLC's plugins, the Chinese font) is named here.
+# (libcurl and libVLC by soname, libVLC's plugins, the Chinese font) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "vlc-plugin-base, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
 # Only the programs and their desktop files go in; nothing of tests or benchmarks has install
 # rules.

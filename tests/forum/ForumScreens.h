@@ -3,7 +3,6 @@
 // Forum screens in the phone window, on the stand-ins, with the demo user logged in to the
 // forum where a test wants it.
 #include <QSignalSpy>
-#include <QWebEngineView>
 #include <QtTest>
 
 #include "account/AccountClient.h"

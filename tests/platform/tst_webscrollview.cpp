@@ -1,6 +1,5 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QWebEngineView>
 #include <QWheelEvent>
 #include <QtTest>
 

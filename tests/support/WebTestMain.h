@@ -1,8 +1,8 @@
 #pragma once
 
-// A main for tests that make web views: WebEngine wants shared GL contexts before the
-// application exists, and its profile directory must not be shared by test processes that run
-// at once, so each process gets a home of its own (test mode puts every path under it).
+// A main for tests that make web views: the web engine's profile directory must not be shared
+// by test processes that run at once, so each process gets a home of its own (test mode puts
+// every path under it).
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,7 +19,6 @@
         QTemporaryDir home;                                         \
         qputenv("HOME", home.path().toLocal8Bit());                 \
         QStandardPaths::setTestModeEnabled(true);                   \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); \
         QApplication app(argc, argv);                               \
         platform::configureApplication();                           \
         int status;                                                 \

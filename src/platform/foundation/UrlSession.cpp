@@ -1,22 +1,12 @@
 #include "platform/foundation/UrlSession.h"
 
-#include <curl/curl.h>
-
 #include <thread>
+
+#include "platform/foundation/Curl.h"
 
 namespace platform {
 
 namespace {
-
-// libcurl's global state is set up once and never torn down: request threads are detached
-// and may still be inside libcurl while the process exits.
-void ensureCurl() {
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 struct Body {
     QByteArray bytes;
@@ -48,47 +38,48 @@ UrlSession& UrlSession::shared() {
 
 UrlResponse UrlSession::sendSynchronousRequest(const UrlRequest& request,
                                                const std::atomic<bool>* cancelled) {
-    ensureCurl();
     UrlResponse response;
-    CURL* curl = curl_easy_init();
+    const Curl* lib = Curl::library();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl) {
-        response.errorText = QStringLiteral("no curl handle");
+        response.errorText =
+            lib ? QStringLiteral("no curl handle") : QStringLiteral("libcurl unavailable");
         return response;
     }
     const QByteArray url = request.url.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    lib->easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     Body body;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     // A declared length over the cap fails before any of the body is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBodyBytes));
+    lib->easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.timeoutInterval > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeoutInterval * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
+        lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeoutInterval * 1000.0));
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, cancelled);
     if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+        lib->easy_setopt(curl, CURLOPT_POST, 1L);
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        lib->easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     } else if (request.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        lib->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib->easy_perform(curl);
     if (code == CURLE_OK) {
         response.transportOk = true;
         response.body = std::move(body.bytes);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
+        lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.statusCode);
     } else if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.errorText =
             QStringLiteral("response body larger than %1 bytes").arg(kMaxBodyBytes);
     } else {
-        response.errorText = QString::fromUtf8(curl_easy_strerror(code));
+        response.errorText = QString::fromUtf8(lib->easy_strerror(code));
     }
-    curl_easy_cleanup(curl);
+    lib->easy_cleanup(curl);
     return response;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/foundation/UrlTransfer.h"
 
-#include <curl/curl.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -14,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Curl.h"
+
 namespace platform {
 
 namespace {
@@ -23,19 +24,12 @@ std::atomic<int> gLiveSessions{0};
 // tcpi_state values of a socket that carries no connection (the kernel's TCP states).
 constexpr quint8 kTcpSynSent = 2, kTcpClose = 7;
 
-void ensureCurl() {
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
 // What the curl callbacks of one transfer share.
 struct Transfer {
     UrlTransferSession* session;
     UrlTransferTask* task;
     UrlTransferDelegate* delegate;
+    const Curl* lib;
     CURL* curl = nullptr;
     QTemporaryFile* file = nullptr;
     const QByteArray* body = nullptr;
@@ -114,7 +108,7 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
     if (t->file) t->file->write(data, qint64(n));
     t->written += qint64(n);
     curl_off_t expected = -1;
-    curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
+    t->lib->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
     t->delegate->URLSession_downloadTask_didWriteData_totalBytesWritten_totalBytesExpectedToWrite(
         t->session, t->task, qint64(n), t->written, qint64(expected));
     return t->task->isCancelled() ? 0 : n;
@@ -245,8 +239,8 @@ void UrlTransferSession::run() {
 }
 
 void UrlTransferSession::perform(UrlTransferTask& task) {
-    ensureCurl();
-    Transfer t{this, &task, m_delegate.get()};
+    const Curl* lib = Curl::library();
+    Transfer t{this, &task, m_delegate.get(), lib};
     UrlTransferError error;
     bool failed = false;
     if (task.isCancelled()) {
@@ -255,9 +249,9 @@ void UrlTransferSession::perform(UrlTransferTask& task) {
         m_delegate->URLSession_task_didCompleteWithError(this, &task, &error);
         return;
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl) {
-        error.text = QStringLiteral("no curl handle");
+        error.text = lib ? QStringLiteral("no curl handle") : QStringLiteral("libcurl unavailable");
         m_delegate->URLSession_task_didCompleteWithError(this, &task, &error);
         return;
     }
@@ -266,58 +260,58 @@ void UrlTransferSession::perform(UrlTransferTask& task) {
     if (task.kind() == UrlTransferTask::Kind::Download && file.open()) t.file = &file;
 
     const QByteArray url = task.request().url.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib->easy_setopt(curl, CURLOPT_URL, url.constData());
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, onWrite);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     // A request's time-out is an idle time-out, as on the phone: a transfer that keeps
     // moving may take longer.
     const double timeout = task.request().timeoutInterval;
     if (timeout > 0) {
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000.0));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(timeout + 0.5)));
+        lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000.0));
+        lib->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        lib->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(timeout + 0.5)));
     }
     curl_slist* headers = nullptr;
     if (task.kind() == UrlTransferTask::Kind::Upload) {
         t.body = &task.m_body;
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(task.m_body.size()));
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, onRead);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSockopt);
-        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
-        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
+        lib->easy_setopt(curl, CURLOPT_POST, 1L);
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(task.m_body.size()));
+        lib->easy_setopt(curl, CURLOPT_READFUNCTION, onRead);
+        lib->easy_setopt(curl, CURLOPT_READDATA, &t);
+        lib->easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, onSockopt);
+        lib->easy_setopt(curl, CURLOPT_SOCKOPTDATA, &t);
+        lib->easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+        lib->easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
         // The body goes out at once, without waiting for "100 Continue".
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = lib->slist_append(headers, "Expect:");
+        lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = lib->easy_perform(curl);
     // The last acknowledgements may arrive after curl's last progress call; the connection
     // is still open here.
     if (code == CURLE_OK && task.kind() == UrlTransferTask::Kind::Upload && !task.isCancelled()) {
         curl_off_t ulnow = 0;
-        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &ulnow);
+        lib->easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &ulnow);
         reportSent(&t, bodyAcknowledged(&t, ulnow), curl_off_t(task.m_body.size()));
     }
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     task.m_statusCode = status;
     if (code != CURLE_OK) {
         failed = true;
         error.cancelled = task.isCancelled();
         error.text = error.cancelled ? QStringLiteral("cancelled")
-                                     : QString::fromUtf8(curl_easy_strerror(code));
+                                     : QString::fromUtf8(lib->easy_strerror(code));
     }
-    curl_easy_cleanup(curl);
-    if (headers) curl_slist_free_all(headers);
+    lib->easy_cleanup(curl);
+    if (headers) lib->slist_free_all(headers);
 
     if (!failed && task.kind() == UrlTransferTask::Kind::Download) {
         if (t.file) t.file->flush();

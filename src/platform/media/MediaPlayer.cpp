@@ -1,7 +1,5 @@
 #include "platform/media/MediaPlayer.h"
 
-#include <vlc/vlc.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -14,16 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "platform/media/Vlc.h"
+
 namespace platform {
 
 namespace {
 
 libvlc_instance_t* sharedInstance() {
     // One instance for the process: making one loads the plugin cache, which is slow.
-    static libvlc_instance_t* instance = [] {
+    static libvlc_instance_t* instance = []() -> libvlc_instance_t* {
+        const Vlc* vlc = Vlc::library();
+        if (!vlc) return nullptr;
         const char* args[] = {"--no-audio", "--aout=dummy", "--no-xlib", "--quiet",
                               "--no-video-title-show"};
-        return libvlc_new(int(sizeof args / sizeof *args), args);
+        return vlc->new_instance(int(sizeof args / sizeof *args), args);
     }();
     return instance;
 }
@@ -83,7 +85,7 @@ struct MediaPlayer::Core {
     unsigned width = 0, height = 0;
 
     ~Core() {
-        if (player) libvlc_media_player_release(player);  // stops first
+        if (player) Vlc::library()->media_player_release(player);  // stops first
     }
 
     static unsigned format(void** opaque, char* chroma, unsigned* width, unsigned* height,
@@ -136,7 +138,7 @@ struct MediaPlayer::Core {
 std::shared_ptr<Media> Media::mediaWithURL(const QString& url) {
     libvlc_instance_t* instance = sharedInstance();
     if (!instance) return nullptr;
-    libvlc_media_t* m = libvlc_media_new_location(instance, url.toUtf8().constData());
+    libvlc_media_t* m = Vlc::library()->media_new_location(instance, url.toUtf8().constData());
     if (!m) return nullptr;
     std::shared_ptr<Media> media(new Media);
     media->m_media = m;
@@ -145,28 +147,29 @@ std::shared_ptr<Media> Media::mediaWithURL(const QString& url) {
 }
 
 Media::~Media() {
-    if (m_media) libvlc_media_release(m_media);
+    if (m_media) Vlc::library()->media_release(m_media);
 }
 
 void Media::parse() {
-    libvlc_media_parse_with_options(m_media, libvlc_media_parse_network, -1);
+    Vlc::library()->media_parse_with_options(m_media, libvlc_media_parse_network, -1);
 }
 
 void Media::addOptions(const QList<QPair<QString, QString>>& options) {
     for (const auto& [name, value] : options) {
         const QString option = name + QLatin1Char('=') + value;
         m_options << option;
-        libvlc_media_add_option(m_media, (QLatin1Char(':') + option).toUtf8().constData());
+        Vlc::library()->media_add_option(m_media, (QLatin1Char(':') + option).toUtf8().constData());
     }
 }
 
 MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), m_core(std::make_shared<Core>()) {
     if (libvlc_instance_t* instance = sharedInstance()) {
-        m_core->player = libvlc_media_player_new(instance);
+        m_core->player = Vlc::library()->media_player_new(instance);
         if (m_core->player) {
-            libvlc_video_set_callbacks(m_core->player, &Core::lock, &Core::unlock, &Core::display,
-                                       m_core.get());
-            libvlc_video_set_format_callbacks(m_core->player, &Core::format, &Core::cleanup);
+            Vlc::library()->video_set_callbacks(m_core->player, &Core::lock, &Core::unlock,
+                                                &Core::display, m_core.get());
+            Vlc::library()->video_set_format_callbacks(m_core->player, &Core::format,
+                                                       &Core::cleanup);
         }
     }
 }
@@ -183,7 +186,7 @@ void MediaPlayer::setDrawable(QWidget* view) {
 void MediaPlayer::setMedia(std::shared_ptr<Media> media) {
     if (!m_core->player || !media) return;
     std::lock_guard lock(m_core->mutex);
-    libvlc_media_player_set_media(m_core->player, media->handle());
+    Vlc::library()->media_player_set_media(m_core->player, media->handle());
     m_core->media = std::move(media);
 }
 
@@ -193,17 +196,17 @@ std::shared_ptr<Media> MediaPlayer::media() const {
 }
 
 void MediaPlayer::play() {
-    if (m_core->player) libvlc_media_player_play(m_core->player);
+    if (m_core->player) Vlc::library()->media_player_play(m_core->player);
 }
 
 void MediaPlayer::stop() {
     if (!m_core->player) return;
     // libVLC's stop waits for its threads to wind down; the caller must not.
-    std::thread([core = m_core] { libvlc_media_player_stop(core->player); }).detach();
+    std::thread([core = m_core] { Vlc::library()->media_player_stop(core->player); }).detach();
 }
 
 bool MediaPlayer::isPlaying() const {
-    return m_core->player && libvlc_media_player_is_playing(m_core->player);
+    return m_core->player && Vlc::library()->media_player_is_playing(m_core->player);
 }
 
 quint64 MediaPlayer::frameCount() const {

@@ -138,7 +138,6 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
     }
 
     quietStartupLogging();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     configureApplication();
 

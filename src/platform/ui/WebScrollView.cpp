@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWheelEvent>
 #include <cmath>
+
+#include "platform/ui/WebEngine.h"
 
 namespace platform {
 
@@ -47,19 +47,20 @@ WebScrollView::~WebScrollView() {
     dropDelegate();
 }
 
-void WebScrollView::setEngineView(QWebEngineView* view) {
+void WebScrollView::setEngineView(QWidget* view, WebEnginePage* page) {
     m_view = view;
+    m_engine = page;
     m_viewObject = view;
     view->setParent(this);
     view->setGeometry(rect());
     // The engine puts its input widget inside the view when it first renders.
     view->installEventFilter(this);
-    connect(view->page(), &QWebEnginePage::scrollPositionChanged, this,
-            [this](const QPointF& position) {
-                m_page = position;
-                report();
-            });
     watchFocusProxy();
+}
+
+void WebScrollView::setPagePosition(const QPointF& position) {
+    m_page = position;
+    report();
 }
 
 QPointF WebScrollView::contentOffset() const {
@@ -97,7 +98,7 @@ bool WebScrollView::atTop() const {
 }
 
 bool WebScrollView::pageHasHorizontalRoom() const {
-    return m_view && m_view->page()->contentsSize().width() > m_view->width() + 1;
+    return m_view && m_engine->contentsSize().width() > m_view->width() + 1;
 }
 
 void WebScrollView::report() {

@@ -8,10 +8,11 @@
 #include "platform/ui/ScrollView.h"
 
 class QMouseEvent;
-class QWebEngineView;
 class QWheelEvent;
 
 namespace platform {
+
+class WebEnginePage;
 
 // The scroll view inside a web view. The engine scrolls the page itself; this view reports
 // the page's scroll position as its content offset and adds what a phone's page has on top:
@@ -29,8 +30,10 @@ public:
     explicit WebScrollView(QWidget* parent = nullptr);
     ~WebScrollView() override;
 
-    // The engine view shown inside, whose page this view follows; set once by the web view.
-    void setEngineView(QWebEngineView* view);
+    // The engine's widget shown inside and its page; set once by the web view.
+    void setEngineView(QWidget* view, WebEnginePage* page);
+    // The page's own scroll position, as the engine reports it.
+    void setPagePosition(const QPointF& position);
 
     QPointF contentOffset() const override;
     // How far the page is pulled down past its top, in points.
@@ -63,7 +66,8 @@ private:
     void handToAncestors(QWheelEvent* e);
     void replayPress();
 
-    QPointer<QWebEngineView> m_view;
+    QPointer<QWidget> m_view;
+    WebEnginePage* m_engine = nullptr;  // lives as long as m_view
     QPointer<QWidget> m_proxy;
     // The same two as plain objects: the event filter still sees them while they are torn
     // down, when they may no longer be taken as widgets.

@@ -5,11 +5,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include "platform/ui/WebScrollView.h"
 
@@ -26,74 +21,18 @@ void clearCacheWhenIdle() {
     for (WebView* v : std::as_const(gViews))
         if (v->isBusy()) return;
     gClearPending = false;
-    WebDataStore::profile()->clearHttpCache();
+    WebEngine::shared()->clearHttpCache();
 }
 }  // namespace
-
-class WebViewPage : public QWebEnginePage {
-public:
-    WebViewPage(WebView* owner) : QWebEnginePage(WebDataStore::profile(), owner), m_owner(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        WebViewNavigationType t = WebViewNavigationType::Other;
-        switch (type) {
-            case NavigationTypeLinkClicked:
-                t = WebViewNavigationType::LinkClicked;
-                break;
-            case NavigationTypeFormSubmitted:
-                t = WebViewNavigationType::FormSubmitted;
-                break;
-            case NavigationTypeBackForward:
-                t = WebViewNavigationType::BackForward;
-                break;
-            case NavigationTypeReload:
-                t = WebViewNavigationType::Reload;
-                break;
-            default:
-                break;
-        }
-        const bool accepted = m_owner->askDelegate(url, t);
-        // The engine still reports a start and a failure for a main-frame request turned
-        // down here; the web view keeps both from its delegate.
-        if (isMainFrame) m_owner->m_refused = !accepted;
-        if (isMainFrame && accepted) {
-            m_owner->m_request = url;
-            m_owner->m_busy = true;
-        }
-        return accepted;
-    }
-
-    // The engine would print every console message with the page's address, and the forum
-    // login's address carries the password; the app writes no log.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
-
-private:
-    WebView* m_owner;
-};
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scrollView = new WebScrollView(this);
     layout->addWidget(m_scrollView);
-    m_view = new QWebEngineView(m_scrollView);
-    m_view->setPage(new WebViewPage(this));
-    m_scrollView->setEngineView(m_view);
-    QWebEnginePage* page = m_view->page();
-    connect(page, &QWebEnginePage::loadStarted, this, &WebView::loadStarted);
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_busy = false;
-        loadEnded(ok, {});
-        clearCacheWhenIdle();
-    });
+    m_page.reset(WebEngine::shared()->createPage(this));
+    m_scrollView->setEngineView(m_page->view(), m_page.get());
     gViews.insert(this);
-    connect(page, &QWebEnginePage::loadProgress, this, &WebView::loadProgress);
-    connect(page, &QWebEnginePage::titleChanged, this, &WebView::titleChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!url.isEmpty()) m_request = url;  // redirects and history steps
-    });
 }
 
 WebView::~WebView() {
@@ -102,10 +41,49 @@ WebView::~WebView() {
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app, [] { clearCacheWhenIdle(); }, Qt::QueuedConnection);
-    // The page has to go before the profile it belongs to, and the view before its page.
-    QWebEnginePage* page = m_view->page();
-    delete m_view;
-    delete page;
+    // Takes the engine's widget with it, before the scroll view it lies in.
+    m_page.reset();
+}
+
+QWidget* WebView::engineView() const {
+    return m_page->view();
+}
+
+bool WebView::engineAcceptsNavigation(const QUrl& url, WebViewNavigationType type,
+                                      bool isMainFrame) {
+    bool accepted = true;
+    if (auto* d = delegate())
+        accepted = d->webView_shouldStartLoadWithRequest_navigationType(this, url, type);
+    // The engine still reports a start and a failure for a main-frame request turned down
+    // here; the web view keeps both from its delegate.
+    if (isMainFrame) m_refused = !accepted;
+    if (isMainFrame && accepted) {
+        m_request = url;
+        m_busy = true;
+    }
+    return accepted;
+}
+
+void WebView::engineLoadFinished(bool ok) {
+    m_busy = false;
+    loadEnded(ok, {});
+    clearCacheWhenIdle();
+}
+
+void WebView::engineLoadProgress(int percent) {
+    emit loadProgress(percent);
+}
+
+void WebView::engineTitleChanged(const QString& title) {
+    emit titleChanged(title);
+}
+
+void WebView::engineUrlChanged(const QUrl& url) {
+    if (!url.isEmpty()) m_request = url;  // redirects and history steps
+}
+
+void WebView::engineScrollPositionChanged(const QPointF& position) {
+    m_scrollView->setPagePosition(position);
 }
 
 void WebView::setDelegate(WebViewDelegate* delegate) {
@@ -119,13 +97,7 @@ WebViewDelegate* WebView::delegate() const {
     return m_delegate;
 }
 
-bool WebView::askDelegate(const QUrl& url, WebViewNavigationType type) {
-    if (auto* d = delegate())
-        return d->webView_shouldStartLoadWithRequest_navigationType(this, url, type);
-    return true;
-}
-
-void WebView::loadStarted() {
+void WebView::engineLoadStarted() {
     if (m_refused) {
         m_refused = false;
         m_swallowEnd = true;
@@ -156,49 +128,46 @@ void WebView::loadEnded(bool ok, const QString& error) {
 void WebView::loadRequest(const QUrl& url) {
     m_request = url;
     m_busy = true;
-    m_view->load(url);
+    m_page->load(url);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl) {
     m_request = baseUrl;
     m_busy = true;
-    m_view->setHtml(html, baseUrl);
+    m_page->setHtml(html, baseUrl);
 }
 
 void WebView::reload() {
     // The engine reloads only a page that has shown; a first load still under way or failed
     // before it showed starts again.
-    if (m_view->history()->count() == 0 && !m_request.isEmpty()) {
+    if (m_page->historyCount() == 0 && !m_request.isEmpty()) {
         loadRequest(m_request);
         return;
     }
     m_busy = true;
     // While the cache is to be emptied the page comes from the server, not from the cache.
-    if (gClearPending)
-        m_view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
-    else
-        m_view->reload();
+    m_page->reload(gClearPending);
 }
 void WebView::stopLoading() {
-    m_view->stop();
+    m_page->stop();
 }
 void WebView::goBack() {
-    m_view->back();
+    m_page->back();
 }
 void WebView::goForward() {
-    m_view->forward();
+    m_page->forward();
 }
 bool WebView::canGoBack() const {
-    return m_view->history()->canGoBack();
+    return m_page->canGoBack();
 }
 bool WebView::canGoForward() const {
-    return m_view->history()->canGoForward();
+    return m_page->canGoForward();
 }
 QUrl WebView::url() const {
-    return m_view->url();
+    return m_page->url();
 }
 QString WebView::title() const {
-    return m_view->page()->title();
+    return m_page->title();
 }
 
 void WebView::stringByEvaluatingJavaScriptFromString(const QString& script,
@@ -206,14 +175,14 @@ void WebView::stringByEvaluatingJavaScriptFromString(const QString& script,
     // A page that goes answers what is still pending, with nothing; by then the screen that
     // asked may be half gone, so those answers are dropped.
     QPointer<WebView> self(this);
-    m_view->page()->runJavaScript(script, [self, result](const QVariant& v) {
+    m_page->runJavaScript(script, [self, result](const QVariant& v) {
         if (result && self && !self->m_closing) result(v);
     });
 }
 
 void WebView::toPlainText(std::function<void(const QString&)> result) const {
     QPointer<const WebView> self(this);
-    m_view->page()->toPlainText([self, result](const QString& text) {
+    m_page->toPlainText([self, result](const QString& text) {
         if (result && self && !self->m_closing) result(text);
     });
 }
@@ -223,24 +192,8 @@ QString WebDataStore::storagePath() {
            QStringLiteral("/talvor");
 }
 
-QWebEngineProfile* WebDataStore::profile() {
-    static QPointer<QWebEngineProfile> shared;
-    if (!shared) {
-        const QString base = storagePath();
-        QDir().mkpath(base);
-        shared = new QWebEngineProfile(QStringLiteral("talvor"), QCoreApplication::instance());
-        shared->setPersistentStoragePath(base + QStringLiteral("/web"));
-        shared->setCachePath(base + QStringLiteral("/web-cache"));
-        // The forum login's address carries the password, and a disk cache would keep it
-        // in the clear; the cache lives in memory, the cookies on disk.
-        shared->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        shared->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    }
-    return shared;
-}
-
 void WebDataStore::removeAllCookies() {
-    profile()->cookieStore()->deleteAllCookies();
+    WebEngine::shared()->deleteAllCookies();
 }
 
 void WebDataStore::removeAllCachedResponses() {

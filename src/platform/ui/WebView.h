@@ -5,16 +5,14 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
-class QWebEngineProfile;
-class QWebEngineView;
+#include "platform/ui/WebEngine.h"
 
 namespace platform {
 
 class WebView;
 class WebScrollView;
-
-enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
 // What a screen hears from its web view. Every callback runs on the main thread.
 class WebViewDelegate {
@@ -39,8 +37,9 @@ public:
 };
 
 // A browser view over Qt WebEngine. All web views share one persistent profile, so they
-// share one cookie store and one HTTP cache (see WebDataStore).
-class WebView : public QWidget {
+// share one cookie store and one HTTP cache (see WebDataStore). The first one made loads the
+// engine (see WebEngine).
+class WebView : public QWidget, private WebEnginePageClient {
     Q_OBJECT
 public:
     explicit WebView(QWidget* parent = nullptr);
@@ -76,7 +75,8 @@ public:
     // The page's text content, for tests and plain pages.
     void toPlainText(std::function<void(const QString&)> result) const;
 
-    QWebEngineView* engineView() const { return m_view; }
+    // The engine's own widget, which takes the page's input.
+    QWidget* engineView() const;
     // The page's scroll view: its offsets, its delegate, the pull past the top.
     WebScrollView* scrollView() const { return m_scrollView; }
 
@@ -88,13 +88,18 @@ signals:
     void titleChanged(const QString& title);
 
 private:
-    friend class WebViewPage;
-    bool askDelegate(const QUrl& url, WebViewNavigationType type);
-    void loadStarted();
+    bool engineAcceptsNavigation(const QUrl& url, WebViewNavigationType type,
+                                 bool isMainFrame) override;
+    void engineLoadStarted() override;
+    void engineLoadFinished(bool ok) override;
+    void engineLoadProgress(int percent) override;
+    void engineTitleChanged(const QString& title) override;
+    void engineUrlChanged(const QUrl& url) override;
+    void engineScrollPositionChanged(const QPointF& position) override;
     void loadEnded(bool ok, const QString& error);
 
     WebScrollView* m_scrollView;
-    QWebEngineView* m_view;
+    std::unique_ptr<WebEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
     QUrl m_request;
     QPointer<QObject> m_delegateObject;
@@ -110,7 +115,6 @@ private:
 // and the HTTP cache, kept in memory.
 class WebDataStore {
 public:
-    static QWebEngineProfile* profile();
     // Empties the cookie store.
     static void removeAllCookies();
     // Empties the HTTP cache, once no web view is loading.

@@ -1,0 +1,152 @@
+// The talvor-webengine module: the platform's web engine (platform/ui/WebEngine.h) on
+// Qt WebEngine. Loaded by the program when its first web view is made.
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "platform/ui/WebEngine.h"
+
+namespace {
+
+using platform::WebEnginePageClient;
+using platform::WebViewNavigationType;
+
+class Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, WebEnginePageClient* client)
+        : QWebEnginePage(profile), m_client(client) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        WebViewNavigationType t = WebViewNavigationType::Other;
+        switch (type) {
+            case NavigationTypeLinkClicked:
+                t = WebViewNavigationType::LinkClicked;
+                break;
+            case NavigationTypeFormSubmitted:
+                t = WebViewNavigationType::FormSubmitted;
+                break;
+            case NavigationTypeBackForward:
+                t = WebViewNavigationType::BackForward;
+                break;
+            case NavigationTypeReload:
+                t = WebViewNavigationType::Reload;
+                break;
+            default:
+                break;
+        }
+        return m_client->engineAcceptsNavigation(url, t, isMainFrame);
+    }
+
+    // The engine would print every console message with the page's address, and the forum
+    // login's address carries the password; the app writes no log.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+
+private:
+    WebEnginePageClient* m_client;
+};
+
+class EnginePage : public platform::WebEnginePage {
+public:
+    EnginePage(QWebEngineProfile* profile, WebEnginePageClient* client)
+        : m_view(new QWebEngineView), m_page(new Page(profile, client)) {
+        m_view->setPage(m_page);
+        QObject::connect(m_page, &QWebEnginePage::loadStarted, m_page,
+                         [client] { client->engineLoadStarted(); });
+        QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page,
+                         [client](bool ok) { client->engineLoadFinished(ok); });
+        QObject::connect(m_page, &QWebEnginePage::loadProgress, m_page,
+                         [client](int percent) { client->engineLoadProgress(percent); });
+        QObject::connect(m_page, &QWebEnginePage::titleChanged, m_page,
+                         [client](const QString& title) { client->engineTitleChanged(title); });
+        QObject::connect(m_page, &QWebEnginePage::urlChanged, m_page,
+                         [client](const QUrl& url) { client->engineUrlChanged(url); });
+        QObject::connect(
+            m_page, &QWebEnginePage::scrollPositionChanged, m_page,
+            [client](const QPointF& position) { client->engineScrollPositionChanged(position); });
+    }
+
+    ~EnginePage() override {
+        // The view goes before its page, and the page before the profile it belongs to. No
+        // signal reaches the client once this has begun.
+        QObject::disconnect(m_page, nullptr, m_page, nullptr);
+        delete m_view.data();
+        delete m_page;
+    }
+
+    QWidget* view() const override { return m_view; }
+    void load(const QUrl& url) override { m_view->load(url); }
+    void setHtml(const QString& html, const QUrl& baseUrl) override {
+        m_view->setHtml(html, baseUrl);
+    }
+    void reload(bool bypassCache) override {
+        if (bypassCache)
+            m_view->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+        else
+            m_view->reload();
+    }
+    void stop() override { m_view->stop(); }
+    void back() override { m_view->back(); }
+    void forward() override { m_view->forward(); }
+    int historyCount() const override { return m_page->history()->count(); }
+    bool canGoBack() const override { return m_page->history()->canGoBack(); }
+    bool canGoForward() const override { return m_page->history()->canGoForward(); }
+    QUrl url() const override { return m_page->url(); }
+    QString title() const override { return m_page->title(); }
+    QSizeF contentsSize() const override { return m_page->contentsSize(); }
+    void runJavaScript(const QString& script,
+                       std::function<void(const QVariant&)> result) override {
+        m_page->runJavaScript(script, [result](const QVariant& v) {
+            if (result) result(v);
+        });
+    }
+    void toPlainText(std::function<void(const QString&)> result) const override {
+        m_page->toPlainText([result](const QString& text) {
+            if (result) result(text);
+        });
+    }
+
+private:
+    // The web view may delete the engine's widget with itself; the page stays ours.
+    QPointer<QWebEngineView> m_view;
+    Page* m_page;
+};
+
+class Engine : public platform::WebEngine {
+public:
+    explicit Engine(const QString& storagePath) {
+        QDir().mkpath(storagePath);
+        m_profile = new QWebEngineProfile(QStringLiteral("talvor"), QCoreApplication::instance());
+        m_profile->setPersistentStoragePath(storagePath + QStringLiteral("/web"));
+        m_profile->setCachePath(storagePath + QStringLiteral("/web-cache"));
+        // The forum login's address carries the password, and a disk cache would keep it in
+        // the clear; the cache lives in memory, the cookies on disk.
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    }
+
+    platform::WebEnginePage* createPage(WebEnginePageClient* client) override {
+        return new EnginePage(m_profile, client);
+    }
+    void clearHttpCache() override {
+        if (m_profile) m_profile->clearHttpCache();
+    }
+    void deleteAllCookies() override {
+        if (m_profile) m_profile->cookieStore()->deleteAllCookies();
+    }
+
+private:
+    QPointer<QWebEngineProfile> m_profile;
+};
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT platform::WebEngine* talvor_create_web_engine(const QString& storagePath) {
+    return new Engine(storagePath);
+}
