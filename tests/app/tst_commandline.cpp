@@ -60,6 +60,37 @@ private slots:
         if (status == 2 && err.contains("unknown")) QVERIFY(stderrText.contains("Usage: talvor"));
     }
 
+    // A user who has never logged in sees the guide screen: nothing on it needs the web
+    // engine, HTTP or the video player, so none of them is loaded.
+    void aFirstStartLoadsNeitherTheWebEngineNorHttpNorVideo() {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(var), home.path() + QLatin1Char('/') + var);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProgram(QStringLiteral(TALVOR_BINARY));
+        p.setArguments({"--host", "127.0.0.1"});
+        p.start();
+        QVERIFY(p.waitForStarted());
+        const QString mapsPath = QStringLiteral("/proc/%1/maps").arg(p.processId());
+        auto maps = [&] {
+            QFile f(mapsPath);
+            return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+        };
+        // Up once the platform plugin is in; then past the guide screen's delayed buttons.
+        QTRY_VERIFY_WITH_TIMEOUT(maps().contains("libqoffscreen"), 20000);
+        QTest::qWait(3000);
+        QCOMPARE(p.state(), QProcess::Running);
+        const QString loaded = maps();
+        for (const char* lib : {"libQt6WebEngineCore", "libtalvor-webengine", "libcurl.so",
+                                "libvlc.so", "libvlccore.so"})
+            QVERIFY2(!loaded.contains(QLatin1String(lib)), lib);
+        p.kill();
+        p.waitForFinished();
+    }
+
     void webEngineContextDumpIsOff() {
         platform::quietStartupLogging();
         QLoggingCategory context("qt.webenginecontext");
