@@ -61,7 +61,7 @@ private slots:
     }
 
     // A user who has never logged in sees the guide screen: nothing on it needs the web
-    // engine, HTTP or the video player, so none of them is loaded.
+    // engine, HTTP, the video player or a camera, so none of them is loaded.
     void aFirstStartLoadsNeitherTheWebEngineNorHttpNorVideo() {
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,7 +85,8 @@ private slots:
         QCOMPARE(p.state(), QProcess::Running);
         const QString loaded = maps();
         for (const char* lib : {"libQt6WebEngineCore", "libtalvor-webengine", "libcurl.so",
-                                "libvlc.so", "libvlccore.so"})
+                                "libvlc.so", "libvlccore.so", "libQt6Multimedia",
+                                "libtalvor-camera"})
             QVERIFY2(!loaded.contains(QLatin1String(lib)), lib);
         p.kill();
         p.waitForFinished();

@@ -1,30 +1,36 @@
 #include "platform/media/CaptureSession.h"
 
-#include <QCamera>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
+
+#include "platform/foundation/Module.h"
+#include "platform/media/Camera.h"
 
 namespace platform {
 
-QList<CaptureDevice> CaptureDevice::devicesWithMediaType(MediaType) {
-    QList<CaptureDevice> out;
-    for (const QCameraDevice& d : QMediaDevices::videoInputs()) out << CaptureDevice(d);
-    return out;
+Cameras* Cameras::shared() {
+    static Cameras* const cameras = []() -> Cameras* {
+        auto create = reinterpret_cast<TalvorCreateCameras>(
+            loadModuleEntry(QStringLiteral("talvor-camera"), TALVOR_CAMERAS_ENTRY, nullptr));
+        return create ? create() : nullptr;
+    }();
+    return cameras;
 }
 
-CaptureDevicePosition CaptureDevice::position() const {
-    switch (m_device.position()) {
-        case QCameraDevice::FrontFace:
-            return CaptureDevicePosition::Front;
-        case QCameraDevice::BackFace:
-            return CaptureDevicePosition::Back;
-        case QCameraDevice::UnspecifiedPosition:
-            break;
+QList<CaptureDevice> CaptureDevice::devicesWithMediaType(MediaType) {
+    QList<CaptureDevice> out;
+    Cameras* cameras = Cameras::shared();
+    if (!cameras) return out;
+    for (const CameraInfo& info : cameras->videoInputs()) {
+        CaptureDevice d;
+        d.m_id = info.id;
+        d.m_name = info.description;
+        // A desktop camera that does not say which way it looks faces the scene.
+        d.m_position = info.facing == CameraInfo::Facing::Front ? CaptureDevicePosition::Front
+                       : info.id.isEmpty()                      ? CaptureDevicePosition::Unspecified
+                                                                : CaptureDevicePosition::Back;
+        out << d;
     }
-    return m_device.isNull() ? CaptureDevicePosition::Unspecified : CaptureDevicePosition::Back;
+    return out;
 }
 
 std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::deviceInputWithDevice(
@@ -36,11 +42,9 @@ std::shared_ptr<CaptureDeviceInput> CaptureDeviceInput::deviceInputWithDevice(
     return std::shared_ptr<CaptureDeviceInput>(new CaptureDeviceInput(device));
 }
 
-CaptureSession::CaptureSession(QObject* parent) : QObject(parent), m_sink(new QVideoSink(this)) {}
+CaptureSession::CaptureSession(QObject* parent) : QObject(parent) {}
 
-CaptureSession::~CaptureSession() {
-    if (m_camera) m_camera->stop();
-}
+CaptureSession::~CaptureSession() = default;
 
 void CaptureSession::setSessionPreset(CaptureSessionPreset preset) {
     m_preset = preset;
@@ -55,34 +59,20 @@ void CaptureSession::addInput(const std::shared_ptr<CaptureDeviceInput>& input) 
     if (!canAddInput(input.get())) return;
     m_inputs << input;
     // The media pipeline is only built for a camera: without one there is nothing to run.
-    m_capture = new QMediaCaptureSession(this);
-    m_capture->setVideoSink(m_sink);
-    m_camera = new QCamera(input->device().cameraDevice(), this);
     // A camera that fails (busy, refused) just shows no picture.
-    connect(m_camera, &QCamera::errorOccurred, this, [] {});
-    m_capture->setCamera(m_camera);
+    Cameras* cameras = Cameras::shared();
+    if (!cameras) return;
+    QPointer<CaptureSession> self(this);
+    m_camera.reset(cameras->open(input->device().id(), [self](const QImage& picture) {
+        if (self) emit self->pictureChanged(picture);
+    }));
+    if (!m_camera) return;
     applyPreset();
     if (m_running) m_camera->start();
 }
 
 void CaptureSession::applyPreset() {
-    if (!m_camera) return;
-    const auto formats = m_camera->cameraDevice().videoFormats();
-    if (formats.isEmpty()) return;
-    // Photo: the largest 4:3 picture, as a still camera frames it; High: the largest of all.
-    auto better = [this](const QCameraFormat& a, const QCameraFormat& b) {
-        const QSize ra = a.resolution(), rb = b.resolution();
-        if (m_preset == CaptureSessionPreset::Photo) {
-            const bool qa = ra.width() * 3 == ra.height() * 4,
-                       qb = rb.width() * 3 == rb.height() * 4;
-            if (qa != qb) return qa;
-        }
-        return qint64(ra.width()) * ra.height() > qint64(rb.width()) * rb.height();
-    };
-    QCameraFormat best = formats.first();
-    for (const auto& f : formats)
-        if (better(f, best)) best = f;
-    m_camera->setCameraFormat(best);
+    if (m_camera) m_camera->choosePictureSize(m_preset == CaptureSessionPreset::Photo);
 }
 
 void CaptureSession::startRunning() {
@@ -99,8 +89,7 @@ VideoPreviewLayer::VideoPreviewLayer(CaptureSession* session, QWidget* parent)
     : QWidget(parent), m_session(session) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (session)
-        connect(session->videoSink(), &QVideoSink::videoFrameChanged, this,
-                &VideoPreviewLayer::takeFrame);
+        connect(session, &CaptureSession::pictureChanged, this, &VideoPreviewLayer::takeFrame);
 }
 
 void VideoPreviewLayer::setVideoGravity(VideoGravity gravity) {
@@ -113,9 +102,8 @@ void VideoPreviewLayer::setVideoOrientation(VideoOrientation orientation) {
     update();
 }
 
-void VideoPreviewLayer::takeFrame(const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
-    m_frame = frame.toImage();
+void VideoPreviewLayer::takeFrame(const QImage& frame) {
+    m_frame = frame;
     update();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCameraDevice>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -8,12 +7,9 @@
 #include <QWidget>
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
-
 namespace platform {
+
+class CameraStream;
 
 enum class MediaType { Video };
 
@@ -25,19 +21,20 @@ enum class CaptureDevicePosition { Unspecified, Back, Front };
 class CaptureDevice {
 public:
     CaptureDevice() = default;
-    explicit CaptureDevice(const QCameraDevice& device) : m_device(device) {}
 
     // The cameras in the platform's order.
     static QList<CaptureDevice> devicesWithMediaType(MediaType type);
 
-    bool isNull() const { return m_device.isNull(); }
-    CaptureDevicePosition position() const;
-    QString uniqueID() const { return QString::fromLatin1(m_device.id()); }
-    QString localizedName() const { return m_device.description(); }
-    const QCameraDevice& cameraDevice() const { return m_device; }
+    bool isNull() const { return m_id.isEmpty(); }
+    CaptureDevicePosition position() const { return m_position; }
+    QString uniqueID() const { return QString::fromLatin1(m_id); }
+    QString localizedName() const { return m_name; }
+    QByteArray id() const { return m_id; }
 
 private:
-    QCameraDevice m_device;
+    QByteArray m_id;
+    QString m_name;
+    CaptureDevicePosition m_position = CaptureDevicePosition::Unspecified;
 };
 
 // A camera as the input of a capture session.
@@ -75,13 +72,13 @@ public:
     void stopRunning();
     bool isRunning() const { return m_running; }
 
-    QVideoSink* videoSink() const { return m_sink; }
+signals:
+    // Each new picture of the camera.
+    void pictureChanged(const QImage& picture);
 
 private:
     void applyPreset();
-    QMediaCaptureSession* m_capture = nullptr;
-    QVideoSink* m_sink;
-    QCamera* m_camera = nullptr;
+    std::unique_ptr<CameraStream> m_camera;
     QList<std::shared_ptr<CaptureDeviceInput>> m_inputs;
     CaptureSessionPreset m_preset = CaptureSessionPreset::High;
     bool m_running = false;
@@ -114,7 +111,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void takeFrame(const QVideoFrame& frame);
+    void takeFrame(const QImage& frame);
     QPointer<CaptureSession> m_session;
     VideoGravity m_gravity = VideoGravity::ResizeAspect;
     VideoOrientation m_orientation = VideoOrientation::Portrait;
