@@ -9,7 +9,10 @@ using namespace platform;
 class TestBundle : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { configureApplication(); }
+    void initTestCase() {
+        configureApplication();
+        setApplicationIcon();
+    }
 
     void versionAndIdAreTheProjects() {
         QCOMPARE(Bundle::shortVersionString(), QString(TALVOR_PROJECT_VERSION));

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -92,15 +94,44 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Sets the window icon once the window is first exposed, just before its first picture: the
+// icon is drawn at each of its sizes when set, and the window need not wait for that to show.
+class IconWhenExposed : public QObject {
+public:
+    explicit IconWhenExposed(QWindow* window) : m_window(window) {
+        // Some platforms expose a window as it is shown.
+        if (window->isExposed())
+            setSoon();
+        else
+            window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_window && e->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            setSoon();
+        }
+        return false;
+    }
+
+private:
+    static void setSoon() { QTimer::singleShot(0, qApp, setApplicationIcon); }
+
+private:
+    QPointer<QWindow> m_window;
+};
+
 }  // namespace
+
+void setApplicationIcon() {
+    // The installed desktop entry's icon (the same drawing).
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/talvor.svg")));
+}
 
 void configureApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("talvor"));
     QCoreApplication::setApplicationName(QStringLiteral("talvor"));
-    // The installed desktop entry's name, so a desktop matches the window to its entry, and
-    // the entry's icon (the same drawing) on the window.
+    // The installed desktop entry's name, so a desktop matches the window to its entry.
     QGuiApplication::setDesktopFileName(Bundle::identifier());
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/talvor.svg")));
     QCoreApplication::setApplicationVersion(Bundle::shortVersionString());
     // The phone's system font for Chinese text.
     QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -149,6 +180,7 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
     WindowDestroyedFilter destroyed(&window);
     app.installNativeEventFilter(&destroyed);
     window.makeKeyAndVisible();
+    IconWhenExposed icon(window.windowHandle());
     window.setRootViewController(board->instantiateInitialViewController());
     if (!delegate->didFinishLaunching()) return 1;
     QObject::connect(Application::shared(), &Application::didBecomeActive,

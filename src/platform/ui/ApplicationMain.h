@@ -25,6 +25,8 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
 
 // The parts of start-up that tests share with the program: fonts, application names.
 void configureApplication();
+// The window icon (the program sets it once its window is up).
+void setApplicationIcon();
 
 // Keeps a normal start silent: Qt WebEngine's context dump is off unless a logging rule of
 // the user's (QT_LOGGING_RULES, a rules file) asks for it. Before the application exists.
