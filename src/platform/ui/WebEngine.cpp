@@ -25,9 +25,9 @@ namespace {
 std::unique_ptr<WebEngine> gEngine;
 
 // Qt WebEngine draws through OpenGL contexts that share with one global context, and the
-// engine only starts with that context in place. Qt makes it at start-up when asked to; made
-// here instead, just before the engine loads, a window without web content never starts
-// OpenGL at all.
+// engine only starts with that context in place. Qt would make it at start-up; it is made
+// here instead, just before the engine loads, so that a window without web content never
+// starts OpenGL at all.
 void makeSharedOpenGLContext() {
     if (qt_gl_global_share_context()) return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());
@@ -54,10 +54,6 @@ WebEngine* WebEngine::shared() {
     gEngine.reset(create(WebDataStore::storagePath()));
     if (!gEngine) cannotLoad(QStringLiteral("the module made no engine"));
     return gEngine.get();
-}
-
-bool WebEngine::isLoaded() {
-    return gEngine != nullptr;
 }
 
 }  // namespace platform

@@ -77,8 +77,6 @@ public:
     // A missing or broken module ends the program with a message: an install without it
     // cannot show the forum.
     static WebEngine* shared();
-    // Whether the engine has been loaded by this process.
-    static bool isLoaded();
 };
 
 }  // namespace platform
