@@ -18,8 +18,6 @@ public:
         : m_camera(device) {
         m_capture.setVideoSink(&m_sink);
         m_capture.setCamera(&m_camera);
-        // A camera that fails just shows no picture.
-        QObject::connect(&m_camera, &QCamera::errorOccurred, &m_camera, [] {});
         // The sink may report from the decoder's thread; the picture is taken on the main
         // thread, where the camera lives.
         QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_camera,

@@ -102,14 +102,10 @@ public:
     QSizeF contentsSize() const override { return m_page->contentsSize(); }
     void runJavaScript(const QString& script,
                        std::function<void(const QVariant&)> result) override {
-        m_page->runJavaScript(script, [result](const QVariant& v) {
-            if (result) result(v);
-        });
+        m_page->runJavaScript(script, result);
     }
     void toPlainText(std::function<void(const QString&)> result) const override {
-        m_page->toPlainText([result](const QString& text) {
-            if (result) result(text);
-        });
+        m_page->toPlainText(result);
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "platform/ui/WebEngine.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 #include <cstdio>

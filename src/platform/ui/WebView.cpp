@@ -1,7 +1,6 @@
 #include "platform/ui/WebView.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSet>
 #include <QStandardPaths>
 #include <QVBoxLayout>
