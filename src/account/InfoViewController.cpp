@@ -169,8 +169,7 @@ void InfoViewController::showToast() {
 
 void InfoViewController::loginToForum() {
     if (!webViewLogin) {
-        // Only receives the forum's login cookie; it never shows. Kept out of the window,
-        // whose composition a web page in it would switch over, with a black frame.
+        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
         webViewLogin = new platform::WebView;
         webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
         webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);

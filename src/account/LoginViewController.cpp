@@ -122,8 +122,7 @@ platform::WebView* LoginViewController::forumLoginWebView() {
     // Made when the forum login is first needed: the first web view starts Qt WebEngine and
     // its helper processes, which the screen must not wait for.
     if (!webView) {
-        // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
-        // composition a web page in it would switch over, with a black frame, at the first load.
+        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
         webView = new platform::WebView;
         webView->setObjectName(QStringLiteral("webView"));
         webView->resize(platform::Window::kWidth, platform::Window::kHeight);

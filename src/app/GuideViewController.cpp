@@ -142,8 +142,7 @@ platform::WebView* GuideViewController::forumLoginWebView() {
     // Made when the forum login is first needed: the first web view starts Qt WebEngine and
     // its helper processes, which the first window must not wait for.
     if (!webViewLogin) {
-        // Only receives the forum's login cookie; it never shows. Kept out of the window, whose
-        // composition a web page in it would switch over, with a black frame, at the first load.
+        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
         webViewLogin = new platform::WebView;
         webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
         webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -117,6 +118,12 @@ private:
 class Engine : public platform::WebEngine {
 public:
     explicit Engine(const QString& storagePath) {
+        // Pages are drawn in software, into the window's own (raster) backing store. A view
+        // drawn through OpenGL would make Qt destroy the shown top-level window and make it
+        // anew for OpenGL composition as the first view joins it: a new native window, a
+        // black frame and, without a window manager, the keyboard focus gone. It also spares
+        // the engine its GPU set-up. Before the first page, which makes the engine's scene.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QDir().mkpath(storagePath);
         m_profile = new QWebEngineProfile(QStringLiteral("talvor"), QCoreApplication::instance());
         m_profile->setPersistentStoragePath(storagePath + QStringLiteral("/web"));

@@ -5,8 +5,8 @@
 namespace platform {
 
 // The platform's parts that are built as modules of their own (src/modules) and loaded when
-// first used: Qt WebEngine and Qt Multimedia bring large libraries, and the OpenGL that
-// the web engine draws with, which a first window has no use for.
+// first used: Qt WebEngine and Qt Multimedia bring large libraries, which a first window has
+// no use for.
 //
 // Returns the module's entry point `entry` (a function the module exports); null, with
 // `error` set, if the module cannot be loaded. A module is loaded only from where it is

@@ -11,8 +11,7 @@
 #include "platform/ui/WebView.h"
 
 QT_BEGIN_NAMESPACE
-// Qt Gui's own hooks for the application-wide shared context (what AA_ShareOpenGLContexts
-// would have made when the application started).
+// Qt Gui's own hooks for the application-wide shared context.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
 QT_END_NAMESPACE
@@ -23,17 +22,17 @@ namespace {
 
 std::unique_ptr<WebEngine> gEngine;
 
-// Qt WebEngine draws through OpenGL contexts that share with one global context, and the
-// engine only starts with that context in place. Qt would make it at start-up; it is made
-// here instead, just before the engine loads, so that a window without web content never
-// starts OpenGL at all.
+// Qt WebEngine reads the global shared OpenGL context as it starts, also when it draws in
+// software as here, and stops without it. An application would have Qt make it at start-up
+// (Qt::AA_ShareOpenGLContexts, which can only be set before the application exists); it is
+// made here instead, just before the engine loads, so that a window without web content
+// never starts OpenGL at all.
 void makeSharedOpenGLContext() {
     if (qt_gl_global_share_context()) return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());
     context->setFormat(QSurfaceFormat::defaultFormat());
     context->create();
     qt_gl_set_global_share_context(context);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 [[noreturn]] void cannotLoad(const QString& why) {

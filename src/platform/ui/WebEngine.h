@@ -1,11 +1,11 @@
 #pragma once
 
 // The browser engine behind every web view: Qt WebEngine, built as a module of its own
-// (talvor-webengine) and loaded when the first web view is made. The engine's libraries and
-// the OpenGL it draws with would otherwise cost every start a good part of its time and
-// memory, also a start that shows no web content at all. These classes are all the two
-// sides know of each other: plain interfaces, so the module needs nothing of the platform
-// library.
+// (talvor-webengine) and loaded when the first web view is made. The engine's libraries would
+// otherwise cost every start a good part of its time and memory, also a start that shows no
+// web content at all. It draws its pages in software, into the window's own backing store. These
+// classes are all the two sides know of each other: plain interfaces, so the module needs nothing
+// of the platform library.
 
 #include <QPointF>
 #include <QSizeF>
