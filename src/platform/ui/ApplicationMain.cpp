@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/TerminationSignals.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -171,6 +172,7 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
     quietStartupLogging();
     QApplication app(argc, argv);
     configureApplication();
+    quitOnTerminationSignals();
 
     std::unique_ptr<ApplicationDelegate> delegate(makeDelegate());
     std::unique_ptr<Storyboard> board(makeStoryboard());
