@@ -1,6 +1,7 @@
 // Start-up of the app against a plain Qt Widgets window, under an X server (Xvfb): the time
 // from launch to the map event of the first window, then, once the window has settled, the
-// web-engine processes and the PSS of the whole process tree.
+// web-engine processes and the PSS of the whole process tree, and how often a top-level window
+// was mapped again meanwhile (a window made anew maps again).
 //   bench_startup [--runs N] [--settle MS] NAME=COMMAND ...
 // Each COMMAND runs through /bin/sh; the runs of the commands alternate.
 #include <X11/Xlib.h>
@@ -26,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Figures {
-    std::vector<double> mapMs, pssMiB, webProcesses;
+    std::vector<double> mapMs, pssMiB, webProcesses, remaps;
 };
 
 // Parent of each process, from /proc.
@@ -83,18 +84,23 @@ long pssKiB(int pid) {
     return 0;
 }
 
-// Waits for a MapNotify of a top-level window that is not override-redirect.
-bool waitForMap(Display* display, Clock::time_point deadline) {
+// Counts the MapNotify events of top-level windows that are not override-redirect until
+// `deadline`, or until the first one when `untilFirst`.
+int countMaps(Display* display, Clock::time_point deadline, bool untilFirst) {
     const int fd = ConnectionNumber(display);
+    int maps = 0;
     for (;;) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && !event.xmap.override_redirect) return true;
+            if (event.type == MapNotify && !event.xmap.override_redirect) {
+                ++maps;
+                if (untilFirst) return maps;
+            }
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0) return maps;
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, int(left));
     }
@@ -161,7 +167,7 @@ int main(int argc, char** argv) {
                 _exit(127);
             }
             setpgid(child, child);
-            const bool mapped = waitForMap(display, start + std::chrono::seconds(20));
+            const bool mapped = countMaps(display, start + std::chrono::seconds(20), true) > 0;
             const double ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (!mapped) {
@@ -169,7 +175,9 @@ int main(int argc, char** argv) {
                 stop(child);
                 continue;
             }
-            usleep(useconds_t(settleMs) * 1000);
+            // A window that Qt makes anew maps again, with a new id.
+            const int remaps =
+                countMaps(display, Clock::now() + std::chrono::milliseconds(settleMs), false);
             long pss = 0;
             int web = 0;
             for (int pid : tree(child)) {
@@ -181,25 +189,27 @@ int main(int argc, char** argv) {
             f.mapMs.push_back(ms);
             f.pssMiB.push_back(pss / 1024.0);
             f.webProcesses.push_back(web);
+            f.remaps.push_back(remaps);
             std::printf(
                 "  %-8s run %2d: mapped after %7.1f ms, PSS %6.1f MiB, %d web-engine "
-                "processes\n",
-                name.c_str(), run + 1, ms, pss / 1024.0, web);
+                "processes, mapped again %d times\n",
+                name.c_str(), run + 1, ms, pss / 1024.0, web, remaps);
             std::fflush(stdout);
         }
     }
     XCloseDisplay(display);
 
-    std::printf("\n%-8s %5s %14s %14s %12s %12s\n", "window", "runs", "map ms (med)",
-                "map ms (min)", "PSS MiB", "web procs");
+    std::printf("\n%-8s %5s %14s %14s %12s %12s %12s\n", "window", "runs", "map ms (med)",
+                "map ms (min)", "PSS MiB", "web procs", "maps again");
     const Figures* base =
         figures.count(commands.back().first) ? &figures[commands.back().first] : nullptr;
     for (const auto& [name, command] : commands) {
         const Figures& f = figures[name];
         if (f.mapMs.empty()) continue;
-        std::printf("%-8s %5zu %14.1f %14.1f %12.1f %12.0f\n", name.c_str(), f.mapMs.size(),
+        std::printf("%-8s %5zu %14.1f %14.1f %12.1f %12.0f %12.0f\n", name.c_str(), f.mapMs.size(),
                     median(f.mapMs), *std::min_element(f.mapMs.begin(), f.mapMs.end()),
-                    median(f.pssMiB), median(f.webProcesses));
+                    median(f.pssMiB), median(f.webProcesses),
+                    *std::max_element(f.remaps.begin(), f.remaps.end()));
     }
     if (base && commands.size() > 1) {
         const Figures& app = figures[commands.front().first];
