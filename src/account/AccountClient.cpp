@@ -15,10 +15,6 @@ namespace {
 
 double gPostTimeout = 5.0;
 
-QString hostPart(const QString& host) {
-    return host.contains(u':') ? u'[' + host + u']' : host;
-}
-
 // Strict UTF-8: a body with any invalid sequence gives no text at all.
 std::optional<QString> decodeUtf8(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -53,13 +49,13 @@ QString fillPattern(const QString& pattern, const QList<std::optional<QString>>&
 
 QString accountServerRoot() {
     const auto& s = platform::settings();
-    return QStringLiteral("http://%1:%2").arg(hostPart(s.host), QString::number(s.accountPort));
+    return QStringLiteral("http://%1:%2").arg(s.urlHost(), QString::number(s.accountPort));
 }
 
 QString forumServerRoot() {
     const auto& s = platform::settings();
-    if (s.forumPort == 80) return QStringLiteral("http://%1").arg(hostPart(s.host));
-    return QStringLiteral("http://%1:%2").arg(hostPart(s.host), QString::number(s.forumPort));
+    if (s.forumPort == 80) return QStringLiteral("http://%1").arg(s.urlHost());
+    return QStringLiteral("http://%1:%2").arg(s.urlHost(), QString::number(s.forumPort));
 }
 
 QString accountUrlString(const char* pattern, const QList<std::optional<QString>>& values) {

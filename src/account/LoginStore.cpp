@@ -11,6 +11,19 @@ namespace account::store {
 
 using platform::UserDefaults;
 
+namespace {
+quint64 gSession = 0;
+quint64 gLastStoreSession = 0;  // the session the latest password store was asked in
+}  // namespace
+
+quint64 session() {
+    return gSession;
+}
+
+void endSession() {
+    ++gSession;
+}
+
 bool isLogged() {
     return UserDefaults::standard().stringForKey(QString::fromLatin1(kLogged)) ==
            QStringLiteral("true");
@@ -45,11 +58,21 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
 void storePassword(const QString& password, QObject* context, std::function<void(bool)> done) {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
+    const quint64 asked = session();
+    gLastStoreSession = asked;
     // The application, not the caller, hears the store: the screen that asked may be gone
     // by the time the user answers the keyring's prompt.
     platform::Keychain::setPasswordAsync(
         QString::fromLatin1(kPasswordItem), password, QCoreApplication::instance(),
-        [guard, hasContext, done](bool stored) {
+        [guard, hasContext, done, asked](bool stored) {
+            if (asked != session()) {
+                // Signed out meanwhile. The store may have taken this write after the
+                // sign-out's removal; unless a new login has stored since, remove it again.
+                if (stored && gLastStoreSession == asked)
+                    platform::Keychain::removeAsync(QString::fromLatin1(kPasswordItem), nullptr,
+                                                    {});
+                return;
+            }
             auto& defaults = UserDefaults::standard();
             if (stored) {
                 defaults.setObject(QString::fromLatin1(kLogged), QStringLiteral("true"));

@@ -19,6 +19,11 @@ inline constexpr const char* kPasswordItem = "password";
 // What the user is told when the secure store refuses the password.
 inline const QString kPasswordNotStoredText = QStringLiteral("无法保存密码，下次启动需要重新登录");
 
+// The login session the stored values belong to; a sign-out ends it. An answer that comes
+// after the session it was asked in has ended writes no stored value. Main thread only.
+quint64 session();
+void endSession();
+
 // "logged" holds exactly "true".
 bool isLogged();
 QString uid();          // null when missing
@@ -39,7 +44,8 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
 // the store refuses (prompt cancelled, no Secret Service, locked collection) "logged" is
 // removed, so no later start tries a password that is not there, and the user is told once
 // with the toast kPasswordNotStoredText. The session goes on either way: the caller does not
-// wait. The defaults are flushed after each step.
+// wait. The defaults are flushed after each step. An answer after a sign-out changes
+// nothing and calls nobody.
 //
 // Callers that only store call storeLogin(uid, name, password). One that must know the
 // outcome passes `done`, called once with whether the password was stored, on the main

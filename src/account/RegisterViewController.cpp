@@ -1,5 +1,6 @@
 #include "account/RegisterViewController.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPalette>
 
@@ -22,6 +23,23 @@ const char* const kGetCodeTitle = "获取验证码";
 double gCountDownInterval = 1.0;
 
 }  // namespace
+
+const RegisterViewController::ReplyOutcome* RegisterViewController::outcomeOf(const QString& code) {
+    // The service's own wording for 400013, "手机好", is what its users have always seen.
+    static const ReplyOutcome outcomes[] = {
+        {"400003", "验证成功！", ReplyOutcome::LeadOn, 0},
+        {"400000", "该手机号已注册！", ReplyOutcome::AskAgain, 0},
+        {"400001", "验证码已发送至您的手机，请注意查收！", ReplyOutcome::CountDown, 60},
+        {"400002", "获取验证码失败，请稍候重试！", ReplyOutcome::CountDown, 10},
+        {"400013", "该手机好已验证，需要完善信息！", ReplyOutcome::LeadOn, 0},
+        {kTransportFailureCode, "服务器连接失败，请稍候重试！", ReplyOutcome::Nothing, 0},
+        {"400004", "验证失败！", ReplyOutcome::Nothing, 0},
+        {"400005", "验证码与手机号不匹配！", ReplyOutcome::Nothing, 0},
+    };
+    for (const ReplyOutcome& o : outcomes)
+        if (code == QLatin1String(o.code)) return &o;
+    return nullptr;
+}
 
 double RegisterViewController::countDownInterval() {
     return gCountDownInterval;
@@ -82,20 +100,6 @@ bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {
     return ViewController::eventFilter(watched, event);
 }
 
-bool RegisterViewController::event(QEvent* event) {
-    // A running countdown or a request in flight keeps the screen alive after it was left;
-    // it goes once both have ended.
-    if (event->type() == QEvent::DeferredDelete && isBusy()) {
-        m_deleteWhenIdle = true;
-        return true;
-    }
-    return ViewController::event(event);
-}
-
-void RegisterViewController::deleteIfLeft() {
-    if (m_deleteWhenIdle && !isBusy()) deleteLater();
-}
-
 void RegisterViewController::textFieldDoneEditing(platform::TextField* sender) {
     if (sender) sender->resignFirstResponder();
 }
@@ -138,16 +142,20 @@ void RegisterViewController::send(const char* pattern,
     m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
     m_request = postRequest(m_url);
     m_session = &platform::UrlSession::shared();
-    ++m_requestsInFlight;
-    // A task still running is left to finish; its reply is handled when it comes.
-    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
-        --m_requestsInFlight;
-        m_result = reply.text;
-        m_resultArray = reply.lines;
-        showToast();
-        ++m_repliesHandled;
-        deleteIfLeft();
-    });
+    // A task still running is left to finish; its reply is handled when it comes. The reply
+    // may come after the user went back and the screen has gone: the task and its handler
+    // hold the screen only weakly, and what the reply means beyond the screen (its toast, the
+    // verified number) still happens.
+    QPointer<RegisterViewController> self(this);
+    const QString phoneNumber = m_phoneNumber;
+    m_dataTask = startCodedAction(*m_session, m_request, QCoreApplication::instance(),
+                                  [self, phoneNumber](const CodedReply& reply) {
+                                      if (!self) return answerWithoutScreen(reply, phoneNumber);
+                                      self->m_result = reply.text;
+                                      self->m_resultArray = reply.lines;
+                                      self->showToast();
+                                      ++self->m_repliesHandled;
+                                  });
 }
 
 void RegisterViewController::storePhoneNumberAndLeadOn() {
@@ -159,33 +167,33 @@ void RegisterViewController::storePhoneNumberAndLeadOn() {
     performSegue(QStringLiteral("InfoView"), this);
 }
 
+void RegisterViewController::answerWithoutScreen(const CodedReply& reply,
+                                                 const QString& phoneNumber) {
+    const ReplyOutcome* outcome = reply.lines.isEmpty() ? nullptr : outcomeOf(reply.lines.first());
+    if (!outcome) return;
+    app::UIToast().showToast(QString::fromUtf8(outcome->toast), kToastSeconds);
+    if (outcome->next == ReplyOutcome::LeadOn) store::storePhoneNumber(phoneNumber);
+}
+
 void RegisterViewController::showToast() {
     // A body that is no UTF-8 has no lines and matches nothing.
     if (m_resultArray.isEmpty()) return;
     m_result = m_resultArray.first();
-    const QString& code = m_result;
-    if (code == QLatin1String("400003")) {
-        m_toast->showToast(QStringLiteral("验证成功！"), kToastSeconds);
-        storePhoneNumberAndLeadOn();
-    } else if (code == QLatin1String("400000")) {
-        m_toast->showToast(QStringLiteral("该手机号已注册！"), kToastSeconds);
-        if (getIdentfyCodeButton) getIdentfyCodeButton->setUserInteractionEnabled(true);
-    } else if (code == QLatin1String("400001")) {
-        m_toast->showToast(QStringLiteral("验证码已发送至您的手机，请注意查收！"), kToastSeconds);
-        startCountDown(60);
-    } else if (code == QLatin1String("400002")) {
-        m_toast->showToast(QStringLiteral("获取验证码失败，请稍候重试！"), kToastSeconds);
-        startCountDown(10);
-    } else if (code == QLatin1String("400013")) {
-        // The service's own wording, "手机好", is what its users have always seen.
-        m_toast->showToast(QStringLiteral("该手机好已验证，需要完善信息！"), kToastSeconds);
-        storePhoneNumberAndLeadOn();
-    } else if (code == QLatin1String(kTransportFailureCode)) {
-        m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
-    } else if (code == QLatin1String("400004")) {
-        m_toast->showToast(QStringLiteral("验证失败！"), kToastSeconds);
-    } else if (code == QLatin1String("400005")) {
-        m_toast->showToast(QStringLiteral("验证码与手机号不匹配！"), kToastSeconds);
+    const ReplyOutcome* outcome = outcomeOf(m_result);
+    if (!outcome) return;
+    m_toast->showToast(QString::fromUtf8(outcome->toast), kToastSeconds);
+    switch (outcome->next) {
+        case ReplyOutcome::LeadOn:
+            storePhoneNumberAndLeadOn();
+            break;
+        case ReplyOutcome::AskAgain:
+            if (getIdentfyCodeButton) getIdentfyCodeButton->setUserInteractionEnabled(true);
+            break;
+        case ReplyOutcome::CountDown:
+            startCountDown(outcome->seconds);
+            break;
+        case ReplyOutcome::Nothing:
+            break;
     }
 }
 
@@ -196,8 +204,14 @@ void RegisterViewController::startCountDown(int seconds) {
         m_timer = nullptr;
     }
     m_timeout = seconds;
+    // The countdown only drives this screen's button: it is the screen's and goes with it.
+    QPointer<RegisterViewController> self(this);
     m_timer = platform::Timer::scheduled(
-        gCountDownInterval, true, [this] { countDown(); }, platform::RunLoopMode::Default, this);
+        gCountDownInterval, true,
+        [self] {
+            if (self) self->countDown();
+        },
+        platform::RunLoopMode::Default, this);
 }
 
 void RegisterViewController::countDown() {
@@ -212,7 +226,6 @@ void RegisterViewController::countDown() {
             getIdentfyCodeButton->setTitle(QString::fromUtf8(kGetCodeTitle));
             getIdentfyCodeButton->setUserInteractionEnabled(true);
         }
-        deleteIfLeft();
         return;
     }
     if (getIdentfyCodeButton)

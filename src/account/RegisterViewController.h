@@ -60,14 +60,22 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
+    // What a reply code shows and leads to.
+    struct ReplyOutcome {
+        const char* code;
+        const char* toast;
+        enum Next { Nothing, LeadOn, AskAgain, CountDown } next;
+        int seconds;  // of the countdown
+    };
+    static const ReplyOutcome* outcomeOf(const QString& code);
+    // A reply that comes when the screen has gone: its toast, and a verified number stored.
+    static void answerWithoutScreen(const CodedReply& reply, const QString& phoneNumber);
+
     void send(const char* pattern, const QList<std::optional<QString>>& values);
     void startCountDown(int seconds);
     void storePhoneNumberAndLeadOn();
-    bool isBusy() const { return m_timer || m_requestsInFlight > 0; }
-    void deleteIfLeft();
 
     QString m_phoneNumber;
     QString m_identfyCode;
@@ -82,8 +90,6 @@ private:
     QPointer<platform::Timer> m_timer;
     qint32 m_timeout = 0;
     int m_repliesHandled = 0;
-    int m_requestsInFlight = 0;
-    bool m_deleteWhenIdle = false;
 };
 
 }  // namespace account

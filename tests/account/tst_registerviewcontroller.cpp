@@ -349,25 +349,27 @@ private slots:
         QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
     }
 
-    // A screen left by its back button lives on until its countdown and its requests end;
-    // a late verification then shows its toast but opens nothing.
-    void aLeftScreenLivesUntilItsCountdownAndRequestsEnd() {
+    // A screen left by its back button goes at once, its countdown with it; a verification
+    // answered after that still shows its toast and stores the number, but opens nothing.
+    void aLeftScreenGoesAndALateReplyStillCounts() {
         RegisterViewController::setCountDownInterval(0.02);
         RegisterScreen s(true);
         QPointer<RegisterViewController> reg = s.reg;
         s.peers.accounts.scriptReply("getcode", {"400001", 0});
         s.enter(kMobile, "123456");
         s.tapGetCode();
+        QPointer<platform::Timer> countdown = s.reg->timer();
+        QVERIFY(countdown);
         s.peers.accounts.scriptReply("identify", {"400003", 300});
         s.reg->sureButton->tap();
         s.nav->navigationBar()->tapBackButton();
         QCOMPARE(s.topScene(), QStringLiteral("Below"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(reg);
+        // Other events queued beside the deferred delete do not keep the screen.
+        QTimer::singleShot(0, [] {});
+        QTRY_VERIFY(!reg);
+        QVERIFY(!countdown);
         QTRY_VERIFY_WITH_TIMEOUT(s.toasts->texts.contains(kVerified), 10000);
         QCOMPARE(account::store::phoneNumber(), kMobile);
-        QTRY_VERIFY_WITH_TIMEOUT(!reg, 10000);
-        QCOMPARE(s.ticks.back().timeout, 0);
         QVERIFY(s.phoneAtSegue.isNull());
         QCOMPARE(s.topScene(), QStringLiteral("Below"));
         QVERIFY(!s.nav->presentedViewController());

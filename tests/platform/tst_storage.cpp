@@ -60,6 +60,42 @@ private slots:
         qunsetenv("TALVOR_TESTER_HOST");
         qunsetenv("TALVOR_ACCOUNT_PORT");
     }
+
+    void serverAddressesBracketAnIPv6Host_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("forumPort");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("forum");
+        QTest::addColumn<QString>("speedtest");
+        QTest::newRow("IPv4") << "127.0.0.1" << 8081 << "http://127.0.0.1:9000/KVTWebApp/"
+                              << "http://127.0.0.1:8081/forum/"
+                              << "http://127.0.0.1:9000/speedtest-config.php";
+        QTest::newRow("::1") << "::1" << 8081 << "http://[::1]:9000/KVTWebApp/"
+                             << "http://[::1]:8081/forum/"
+                             << "http://[::1]:9000/speedtest-config.php";
+        QTest::newRow("::1, forum on 80") << "::1" << 80 << "http://[::1]:9000/KVTWebApp/"
+                                          << "http://[::1]/forum/"
+                                          << "http://[::1]:9000/speedtest-config.php";
+        QTest::newRow("name") << "localhost" << 80 << "http://localhost:9000/KVTWebApp/"
+                              << "http://localhost/forum/"
+                              << "http://localhost:9000/speedtest-config.php";
+    }
+    void serverAddressesBracketAnIPv6Host() {
+        QFETCH(QString, host);
+        QFETCH(int, forumPort);
+        Settings s;
+        s.host = host;
+        s.accountPort = 9000;
+        s.forumPort = forumPort;
+        QFETCH(QString, account);
+        QFETCH(QString, forum);
+        QFETCH(QString, speedtest);
+        QCOMPARE(s.accountBase(), account);
+        QCOMPARE(s.forumBase(), forum);
+        QCOMPARE(s.speedtestConfigUrl(), speedtest);
+        // Each parses back to the host it was made from.
+        for (const QString& url : {account, forum, speedtest}) QCOMPARE(QUrl(url).host(), host);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStorage)

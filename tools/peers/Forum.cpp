@@ -65,8 +65,21 @@ std::string Forum::userOf(const httplib::Request& req) const {
     return {};
 }
 
-std::string Forum::page(const std::string& title, const std::string& body,
+void Forum::setPageTitle(const std::string& title) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageTitle = title;
+    }
+    m_terms.setTitle(title);
+}
+
+std::string Forum::page(const std::string& ownTitle, const std::string& body,
                         const std::string& user) const {
+    std::string title = ownTitle;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pageTitle.empty()) title = m_pageTitle;
+    }
     const std::string who = user.empty() ? std::string("<p id=\"who\">您还未登录</p>")
                                          : "<p id=\"who\">当前用户：" + escapeMarkup(user) + "</p>";
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"

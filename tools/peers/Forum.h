@@ -37,6 +37,9 @@ public:
     int loginPageRequests() const;
     // The user names the login page has logged in, in order.
     std::vector<std::string> loggedInUsers() const;
+    // From now on every page carries this title in place of its own, as a hostile forum's
+    // might (written as markup-escaped text); empty gives the pages their own again.
+    void setPageTitle(const std::string& title);
     // The terms page (its pace can be set).
     ForumTerms& terms() { return m_terms; }
 
@@ -71,6 +74,7 @@ private:
     std::map<std::string, std::string> m_sessions;  // cookie value → user name
     std::vector<std::string> m_loggedIn;
     unsigned m_nextSession = 1;
+    std::string m_pageTitle;
     ForumTerms m_terms;
     std::set<std::string> m_avatars;  // uids left-padded to nine characters
     std::vector<std::string> m_avatarRequests;

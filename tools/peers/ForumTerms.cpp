@@ -1,7 +1,10 @@
 #include "peers/ForumTerms.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
+
+#include "peers/Markup.h"
 
 namespace peers {
 
@@ -13,12 +16,11 @@ const char* const kSections[] = {
 };
 
 // The head with the title comes first, then one section a piece, then the end.
-std::vector<std::string> makePieces() {
+std::vector<std::string> makePieces(const std::string& title) {
     std::vector<std::string> pieces;
     pieces.push_back(std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                  "<meta name=\"viewport\" content=\"width=device-width\"><title>") +
-                     ForumTerms::kTitle + "</title></head><body><h2>" + ForumTerms::kTitle +
-                     "</h2>");
+                     title + "</title></head><body><h2>" + ForumTerms::kTitle + "</h2>");
     int n = 1;
     for (const char* section : kSections) {
         std::string s = "<h3>第" + std::to_string(n) + "条 " + section + "</h3>";
@@ -37,7 +39,7 @@ std::vector<std::string> makePieces() {
 }
 
 const std::vector<std::string>& pieces() {
-    static const std::vector<std::string> all = makePieces();
+    static const std::vector<std::string> all = makePieces(ForumTerms::kTitle);
     return all;
 }
 
@@ -73,22 +75,36 @@ bool ForumTerms::pause() {
                             [this] { return m_closing; });
 }
 
+void ForumTerms::setTitle(const std::string& title) {
+    std::lock_guard lock(m_mutex);
+    m_title = title.empty() ? std::string() : escapeMarkup(title);
+}
+
 void ForumTerms::mount(httplib::Server& server) {
     // A provider of known length: the library compresses chunked replies for clients that
     // accept it, and its compressor holds everything back until the end.
     server.Get("/forum/provisions.html", [this](const httplib::Request&, httplib::Response& res) {
-        static const size_t total = pageText().size();
+        std::string title;
+        {
+            std::lock_guard lock(m_mutex);
+            title = m_title;
+        }
+        auto page = std::make_shared<const std::vector<std::string>>(
+            title.empty() ? pieces() : makePieces(title));
+        size_t total = 0;
+        for (const auto& p : *page) total += p.size();
         res.set_content_provider(total, "text/html;charset=utf-8",
-                                 [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 [this, page](size_t offset, size_t, httplib::DataSink& sink) {
                                      // offset counts the bytes sent so far: it says which piece is
                                      // next.
+                                     const int count = int(page->size());
                                      size_t sent = 0;
                                      int next = 0;
-                                     while (next < pieceCount() && sent < offset)
-                                         sent += pieces()[size_t(next++)].size();
-                                     if (next >= pieceCount()) return false;
+                                     while (next < count && sent < offset)
+                                         sent += (*page)[size_t(next++)].size();
+                                     if (next >= count) return false;
                                      if (next > 0 && m_delayMs > 0 && !pause()) return false;
-                                     const std::string& p = pieces()[size_t(next)];
+                                     const std::string& p = (*page)[size_t(next)];
                                      return sink.write(p.data(), p.size());
                                  });
     });

@@ -22,10 +22,12 @@ public:
 
     void mount(httplib::Server& server);
 
+    // The page's title from now on, written as markup-escaped text (empty: kTitle).
+    void setTitle(const std::string& title);
     // The pause before each piece after the first (milliseconds; 0 sends all at once).
     void setPieceDelay(int ms) { m_delayMs = ms; }
     int pieceDelay() const { return m_delayMs; }
-    // The page as it goes out, and the pieces it is cut into.
+    // The page as it goes out with its own title, and the pieces it is cut into.
     static std::string pageText();
     static int pieceCount();
     static std::string piece(int index);
@@ -38,6 +40,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_closing = false;
+    std::string m_title;
 };
 
 }  // namespace peers

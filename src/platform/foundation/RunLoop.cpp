@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -39,20 +42,76 @@ void RunLoop::deliver(RunLoopMode mode, QObject* guard, std::function<void()> fn
     fn();
 }
 
+namespace {
+
+// What workers hand results to: an object on the main thread that lives exactly as long as
+// the application. It is made as each application starts and cleared under the lock before
+// it goes, so a worker posts to a live object or to nothing, however late it finishes.
+class MainQueue : public QObject {
+public:
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    static MainQueue*& current() {
+        static MainQueue* q = nullptr;
+        return q;
+    }
+    static std::atomic<QThread*>& thread() {
+        static std::atomic<QThread*> t{nullptr};
+        return t;
+    }
+    explicit MainQueue(QObject* app) : QObject(app) {
+        std::lock_guard guard(lock());
+        current() = this;
+        thread() = app->thread();
+    }
+    // Calls still queued are dropped with the object; a worker waiting for one goes on.
+    ~MainQueue() override {
+        std::lock_guard guard(lock());
+        if (current() == this) current() = nullptr;
+        thread() = nullptr;
+    }
+};
+
+void startMainQueue() {
+    new MainQueue(QCoreApplication::instance());
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startMainQueue)
+
 bool isMainThread() {
-    auto* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    QThread* main = MainQueue::thread();
+    return main && QThread::currentThread() == main;
 }
 
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone) {
-    auto* app = QCoreApplication::instance();
-    if (!app) return;
     if (waitUntilDone && isMainThread()) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(fn),
-                              waitUntilDone ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    std::unique_lock guard(MainQueue::lock());
+    MainQueue* queue = MainQueue::current();
+    if (!queue) return;  // no application, or it has gone
+    if (!waitUntilDone) {
+        QMetaObject::invokeMethod(queue, std::move(fn), Qt::QueuedConnection);
+        return;
+    }
+    // Blocking: wait outside the lock, which the main thread may need meanwhile. Only the
+    // queued call holds the promise, so a call dropped unrun breaks it and the wait ends.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> answered = done->get_future();
+    QMetaObject::invokeMethod(
+        queue,
+        [fn = std::move(fn), done = std::move(done)] {
+            fn();
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    guard.unlock();
+    answered.wait();
 }
 
 namespace {
@@ -119,6 +178,8 @@ void dispatchAfter(double seconds, std::function<void()> fn) {
                        QCoreApplication::instance(), std::move(fn));
 }
 
-void detachNewThread(std::function<void()> fn) { std::thread(std::move(fn)).detach(); }
+void detachNewThread(std::function<void()> fn) {
+    std::thread(std::move(fn)).detach();
+}
 
 }  // namespace platform

@@ -38,7 +38,8 @@ private:
 };
 
 // Hands fn to the main thread; with waitUntilDone the caller blocks until it has run
-// (runs inline when already on the main thread).
+// (runs inline when already on the main thread). Safe from any thread while the application
+// quits: once it is gone, fn is dropped unrun and a waiting caller goes on.
 void performOnMainThread(std::function<void()> fn, bool waitUntilDone = false);
 
 bool isMainThread();

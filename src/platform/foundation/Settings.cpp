@@ -59,19 +59,23 @@ Settings& settings() {
     return s;
 }
 
+QString Settings::urlHost() const {
+    return host.contains(u':') ? u'[' + host + u']' : host;
+}
+
 QString Settings::accountBase() const {
-    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(host, QString::number(accountPort));
+    return QStringLiteral("http://%1:%2/KVTWebApp/").arg(urlHost(), QString::number(accountPort));
 }
 
 QString Settings::forumBase() const {
-    if (forumPort == 80) return QStringLiteral("http://%1/forum/").arg(host);
-    return QStringLiteral("http://%1:%2/forum/").arg(host, QString::number(forumPort));
+    if (forumPort == 80) return QStringLiteral("http://%1/forum/").arg(urlHost());
+    return QStringLiteral("http://%1:%2/forum/").arg(urlHost(), QString::number(forumPort));
 }
 
 QString Settings::speedtestConfigUrl() const {
     if (!speedtestConfig.isEmpty()) return speedtestConfig;
     return QStringLiteral("http://%1:%2/speedtest-config.php")
-        .arg(host, QString::number(accountPort));
+        .arg(urlHost(), QString::number(accountPort));
 }
 
 bool Settings::parse(const QStringList& arguments, QString* error) {

@@ -80,11 +80,36 @@ void paintFocusRing(QPainter& p, const QRectF& r, double radius) {
     p.restore();
 }
 
+QString shownText(const QString& text) {
+    if (text.size() <= kMaxShownCharacters) return text;
+    int cut = kMaxShownCharacters - 1;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+void setPlainText(QLabel* label, const QString& text) {
+    if (auto* own = qobject_cast<Label*>(label)) return own->setText(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(shownText(text));
+}
+
 Label::Label(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setWordWrap(false);
 }
-Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setWordWrap(false);
+Label::Label(const QString& text, QWidget* parent) : Label(parent) {
+    setText(text);
+}
+
+void Label::setText(const QString& text) {
+    m_text = text;
+    QLabel::setText(platform::shownText(text));
+}
+
+QString Label::text() const {
+    // Text set through QLabel itself is whole as it stands.
+    const QString shown = QLabel::text();
+    return shown.size() == m_text.size() || shown != platform::shownText(m_text) ? shown : m_text;
 }
 
 void Label::setNumberOfLines(int lines) {

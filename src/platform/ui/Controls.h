@@ -18,12 +18,27 @@ namespace platform {
 // The ring a control with the keyboard focus draws just inside `r`.
 void paintFocusRing(QPainter& p, const QRectF& r, double radius);
 
-// A text label; a line count of 0 means as many lines as the text needs.
+// At most this many characters of a text go on screen; a longer one ends in "…". A label
+// lays out all of its text on every size query, and a peer may send megabytes.
+inline constexpr int kMaxShownCharacters = 4096;
+// `text` as a label shows it: cut to kMaxShownCharacters (never inside a surrogate pair).
+QString shownText(const QString& text);
+// Gives any label `text` as plain text, cut as a Label cuts it.
+void setPlainText(QLabel* label, const QString& text);
+
+// A text label; a line count of 0 means as many lines as the text needs. Its text is plain
+// text (much of it comes from peers, and rich text would load images from local paths)
+// unless a caller sets another format; a very long one is cut for display while text()
+// keeps it whole.
 class Label : public QLabel {
     Q_OBJECT
 public:
     explicit Label(QWidget* parent = nullptr);
     explicit Label(const QString& text, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+    // What the label shows of text().
+    QString shownText() const { return QLabel::text(); }
     void setNumberOfLines(int lines);
     int numberOfLines() const { return m_lines; }
     void setTextColor(const QColor& c);
@@ -38,6 +53,7 @@ private:
     int m_lines = 1;
     QColor m_background = QColor(0, 0, 0, 0);
     double m_cornerRadius = 0;
+    QString m_text;  // whole, while the label shows what setText() made of it
 };
 
 enum class ControlState { Normal, Highlighted, Disabled, Selected };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -14,6 +15,8 @@ namespace platform {
 NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     : QWidget(parent), m_owner(owner) {
     m_title = new QLabel(this);
+    // Titles come from web pages: plain text, never markup.
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     QFont f = m_title->font();
     f.setPixelSize(17);
@@ -88,7 +91,7 @@ void NavigationBar::refresh() {
                        "QPushButton:focus{border:2px solid %1;border-radius:4px;}")
             .arg(m_tint.name()));
     ViewController* top = m_owner->topViewController();
-    m_title->setText(top ? top->navigationItem()->title() : QString());
+    setPlainText(m_title, top ? top->navigationItem()->title() : QString());
     const auto stack = m_owner->viewControllers();
     bool showBack = stack.size() > 1 && top && !top->navigationItem()->hidesBackButton();
     m_leftOffsets.clear();

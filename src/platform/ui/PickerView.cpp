@@ -274,7 +274,7 @@ QWidget* PickerView::makeRowView(int row, int component, QWidget* reusing) {
         auto* label = qobject_cast<QLabel*>(reusing);
         if (!label) label = new Label;
         label->setAlignment(Qt::AlignCenter);
-        label->setText(title);
+        setPlainText(label, title);
         v = label;
     }
     return v;

@@ -10,13 +10,14 @@ ShrinkingLabel::ShrinkingLabel(const QString& text, QWidget* parent) : Label(tex
 QFont ShrinkingLabel::fittedFont() const {
     QFont f = font();
     const int avail = contentsRect().width();
-    const int wide = QFontMetrics(f).horizontalAdvance(text());
+    const int wide = QFontMetrics(f).horizontalAdvance(shownText());
     if (avail <= 0 || wide <= avail) return f;
     const double px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
     // Scale once, then step down for the rounding of glyph widths.
     int size = std::max(1, int(px * avail / wide));
     f.setPixelSize(size);
-    while (size > 1 && QFontMetrics(f).horizontalAdvance(text()) > avail) f.setPixelSize(--size);
+    while (size > 1 && QFontMetrics(f).horizontalAdvance(shownText()) > avail)
+        f.setPixelSize(--size);
     return f;
 }
 
@@ -29,12 +30,12 @@ void ShrinkingLabel::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setFont(fitted);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 QWidget* ShrinkingLabel::pickerRow(const QString& title, QWidget* reusable, double fontSize) {
     if (auto* reused = qobject_cast<QLabel*>(reusable)) {
-        reused->setText(title);
+        setPlainText(reused, title);
         return reused;
     }
     auto* label = new ShrinkingLabel(title);
