@@ -217,6 +217,17 @@ private slots:
         }
     }
 
+    // A window the user had made larger comes back at that size.
+    void leavingGivesBackTheWindowsSize() {
+        Screen s;
+        s.nav->popViewControllerAnimated(false);
+        s.window.resize(700, 850);
+        s.nav->topViewController()->performSegue("showLens", nullptr);
+        QCOMPARE(s.window.size(), QSize(667, 375));
+        s.nav->popViewControllerAnimated(false);
+        QCOMPARE(s.window.size(), QSize(700, 850));
+    }
+
     void backButtonLeadsBack() {
         Screen s;
         QVERIFY(s.lens->backButton()->isVisible());

@@ -82,7 +82,10 @@ QRectF Window::mainScreenBounds() {
 
 void Window::setLandscape(bool landscape) {
     if (landscape == isLandscape()) return;
-    resize(landscape ? QSize(kHeight, kWidth) : QSize(kWidth, kHeight));
+    // Back to portrait at the size the user had given the window before.
+    if (landscape) m_portraitSize = size();
+    const QSize portrait = m_portraitSize.isValid() ? m_portraitSize : QSize(kWidth, kHeight);
+    resize(landscape ? QSize(kHeight, kWidth) : portrait);
 }
 
 QRectF Window::landscapeBounds() {

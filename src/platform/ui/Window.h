@@ -74,8 +74,8 @@ public:
     ViewController* rootViewController() const;
 
     // The phone turned on its side: the window takes the landscape shape (kHeight × kWidth)
-    // while a screen laid out for landscape shows, and the portrait shape again after it. The
-    // device orientation follows the shape.
+    // while a screen laid out for landscape shows, and its portrait size from before again
+    // after it. The device orientation follows the shape.
     void setLandscape(bool landscape);
     bool isLandscape() const { return width() > height(); }
     // The screen's bounds in landscape, whatever the shape now: the long side across.
@@ -103,6 +103,7 @@ private:
     QWidget* m_rootView;
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;
+    QSize m_portraitSize;
     static inline int s_statusBarHeight = 0;
 };
 
