@@ -18,7 +18,7 @@ void MoreViewController::loadView() {
     setView(v);
     auto* col = new QVBoxLayout(v);
     // No navigation bar over this page: the list starts below the status bar.
-    col->setContentsMargins(0, platform::Window::kStatusBarHeight + 12, 0, 49);
+    col->setContentsMargins(0, platform::Window::currentStatusBarHeight() + 12, 0, 49);
     col->setSpacing(0);
     const struct {
         const char* title;

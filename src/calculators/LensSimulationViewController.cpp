@@ -110,7 +110,8 @@ void LensSimulationViewController::viewDidLoad() {
 
     // The navigation bar would cover the column's titles in the landscape window (on the
     // phone it stays at the side of the turned screen), so the screen shows a small back
-    // button over the camera area's corner instead while it is up.
+    // button over the camera area's top right corner instead while it is up: the overlay
+    // writes its texts from the left edge.
     m_backButton = new platform::Button(root);
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setTitle(QStringLiteral("‹ 返回"));
@@ -119,7 +120,7 @@ void LensSimulationViewController::viewDidLoad() {
     m_backButton->setBackgroundColor(QColor(0, 0, 0, 110));
     m_backButton->setCornerRadius(6);
     m_backButton->setFontSize(15);
-    m_backButton->setGeometry(8, 8, 72, 30);
+    m_backButton->setGeometry(pixelRect(QRectF(W - 8 - 72, 8, 72, 30)));
     connect(m_backButton, &platform::Button::touchUpInside, this, [this] {
         if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
     });

@@ -1,5 +1,7 @@
 #include "forum/ForumViewController.h"
 
+#include <QEvent>
+
 #include "forum/SlideTabview.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/NavigationController.h"
@@ -16,11 +18,23 @@ void ForumViewController::viewDidLoad() {
     initSlideTabView(kTabCount);
 }
 
-void ForumViewController::initSlideTabView(qint64 count) {
+QRectF ForumViewController::tabViewFrame() const {
     QRectF bounds = platform::Window::mainScreenBounds();
     if (auto* tabs = tabBarController(); tabs && tabs->tabBar())
         bounds.setHeight(bounds.height() - tabs->tabBar()->height());
-    slideTabView = new SlideTabview(bounds, count, view());
+    return bounds;
+}
+
+void ForumViewController::initSlideTabView(qint64 count) {
+    slideTabView = new SlideTabview(tabViewFrame(), count, view());
+    // The window may change its size; the tab view follows it.
+    view()->installEventFilter(this);
+}
+
+bool ForumViewController::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Resize && isViewLoaded() && o == view() && slideTabView)
+        slideTabView->setGeometry(tabViewFrame().toRect());
+    return ViewController::eventFilter(o, e);
 }
 
 void ForumViewController::viewDidAppear(bool animated) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include "platform/ui/ViewController.h"
@@ -26,8 +27,13 @@ public:
     // The address the next "ViewPosts" segue hands to the post viewer.
     QString nsUrl;
 
+private:
+    // The main screen's bounds above the tab bar.
+    QRectF tabViewFrame() const;
+
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void viewDidAppear(bool animated) override;
 };
 

@@ -1,6 +1,7 @@
 #include "forum/SlideTabview.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -42,11 +43,9 @@ QString SlideTabview::forumAddress(const char* path) {
 
 SlideTabview::SlideTabview(const QRectF& frame, qint64 count, QWidget* parent) : QWidget(parent) {
     setGeometry(pixelRect(frame));
-    platform::Window* window = platform::Window::keyWindow();
-    statusBarHeight =
-        float(window ? window->statusBarHeight() : platform::Window::kStatusBarHeight);
+    statusBarHeight = float(platform::Window::currentStatusBarHeight());
     rootFrame = frame;
-    topBarWidth = count > 0 ? qint64((frame.width() - 44) / double(count)) : 0;
+    topBarWidth = tabWidth(frame, count);
     tabCount = count;
 
     initTopRootView();
@@ -57,7 +56,7 @@ SlideTabview::SlideTabview(const QRectF& frame, qint64 count, QWidget* parent) :
     // The floating new-thread button, 16 points in from the right and the bottom.
     imageView = new platform::ImageView(this);
     imageView->setObjectName(QStringLiteral("newThreadButton"));
-    imageView->setGeometry(pixelRect(QRectF(frame.width() - 56, frame.height() - 56, 40, 40)));
+    imageView->setGeometry(pixelRect(newThreadFrame()));
     imageView->setBackgroundColor(platform::colors::blue());
     imageView->setCornerRadius(20);
     imageView->setBorder(platform::colors::blue(), 1);
@@ -92,17 +91,16 @@ SlideTabview::~SlideTabview() {
 void SlideTabview::initTopRootView() {
     topRootView = new QWidget(this);
     topRootView->setObjectName(QStringLiteral("topRootView"));
-    topRootView->setGeometry(pixelRect(QRectF(0, 0, rootFrame.width(), statusBarHeight + 44)));
+    topRootView->setGeometry(pixelRect(headerFrame()));
     fill(topRootView, platform::colors::blue());
 }
 
 void SlideTabview::initTopButton() {
     const char* titles[3] = {"分享", "提问", "宝典"};
-    const double t = double(topBarWidth), s = statusBarHeight;
     for (int i = 0; i < 3; ++i) {
         auto* b = new platform::Button(topRootView);
         b->setObjectName(QStringLiteral("tabButton%1").arg(i));
-        b->setGeometry(pixelRect(QRectF(i * t, s, t, 44)));
+        b->setGeometry(pixelRect(tabButtonFrame(i)));
         b->setProperty("tag", i);
         b->setTitle(QString::fromUtf8(titles[i]), platform::ControlState::Normal);
         // A custom-type button's own title colour.
@@ -114,7 +112,7 @@ void SlideTabview::initTopButton() {
 
     m_avatar = new platform::ImageView(topRootView);
     m_avatar->setObjectName(QStringLiteral("avatar"));
-    m_avatar->setGeometry(pixelRect(QRectF(3 * t + 4, s + 4, 36, 36)));
+    m_avatar->setGeometry(pixelRect(avatarFrame()));
     m_avatar->setCornerRadius(18);
     m_avatar->setBorder(platform::colors::white(), 1);
     m_avatar->setContentMode(platform::ImageView::ContentMode::ScaleAspectFit);
@@ -142,11 +140,11 @@ void SlideTabview::initTopBarView() {
 }
 
 void SlideTabview::initSlideView() {
-    const float w = float(rootFrame.width());
-    const float h = float(rootFrame.height()) - 44 - statusBarHeight;
+    const QRectF area = pagingFrame();
+    const double w = area.width(), h = area.height();
     slideView = new platform::PagingScrollView(this);
     slideView->setObjectName(QStringLiteral("slideView"));
-    slideView->setGeometry(pixelRect(QRectF(0, statusBarHeight + 44, w, h)));
+    slideView->setGeometry(pixelRect(area));
     slideView->setBackgroundColor(platform::colors::white());
     slideView->setContentSize(QSizeF(double(tabCount) * w, h));
     slideView->setPagingEnabled(true);
@@ -158,12 +156,81 @@ void SlideTabview::initSlideView() {
     for (int i = 0; i < 3; ++i) {
         auto* web = new platform::WebView(slideView->contentView());
         web->setObjectName(QString::fromLatin1(names[i]));
-        web->setGeometry(pixelRect(QRectF(i * double(w), 0, w, h)));
+        web->setGeometry(pixelRect(QRectF(i * w, 0, w, h)));
         web->setDelegate(this);
         web->scrollView()->setDelegate(this);
         *pages[i] = web;
     }
     webViewShare->loadRequest(QUrl(forumAddress(kSharePath)));
+}
+
+qint64 SlideTabview::tabWidth(const QRectF& frame, qint64 count) {
+    return count > 0 ? qint64((frame.width() - 44) / double(count)) : 0;
+}
+
+QRectF SlideTabview::headerFrame() const {
+    return QRectF(0, 0, rootFrame.width(), statusBarHeight + 44);
+}
+
+QRectF SlideTabview::tabButtonFrame(int i) const {
+    const double t = double(topBarWidth);
+    return QRectF(i * t, statusBarHeight, t, 44);
+}
+
+QRectF SlideTabview::avatarFrame() const {
+    return QRectF(3 * double(topBarWidth) + 4, statusBarHeight + 4, 36, 36);
+}
+
+QRectF SlideTabview::pagingFrame() const {
+    // W and H in single precision, as the layout gives them.
+    const float w = float(rootFrame.width());
+    const float h = float(rootFrame.height()) - 44 - statusBarHeight;
+    return QRectF(0, statusBarHeight + 44, w, h);
+}
+
+QRectF SlideTabview::newThreadFrame() const {
+    return QRectF(rootFrame.width() - 56, rootFrame.height() - 56, 40, 40);
+}
+
+void SlideTabview::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (QSizeF(size()) == rootFrame.size()) return;
+    relayout(QRectF(geometry()));
+}
+
+void SlideTabview::relayout(const QRectF& frame) {
+    // The page on show stays on show; the offsets the resize passes through are no scroll of
+    // the user's, so they load nothing and move nothing.
+    const double oldWidth = rootFrame.width();
+    const qint64 page =
+        slideView && oldWidth > 0
+            ? std::clamp<qint64>(std::llround(slideView->contentOffset().x() / oldWidth), 0,
+                                 std::max<qint64>(tabCount - 1, 0))
+            : 0;
+    m_relayingOut = true;
+    rootFrame = frame;
+    topBarWidth = tabWidth(frame, tabCount);
+    if (topRootView) topRootView->setGeometry(pixelRect(headerFrame()));
+    for (int i = 0; i < 3; ++i)
+        if (m_tabs[i]) m_tabs[i]->setGeometry(pixelRect(tabButtonFrame(i)));
+    if (m_avatar) m_avatar->setGeometry(pixelRect(avatarFrame()));
+    setTopBarFrame(
+        QRectF(double(page * topBarWidth), statusBarHeight + 44 - 2, double(topBarWidth), 2));
+    if (slideView) {
+        const QRectF area = pagingFrame();
+        const double w = area.width(), h = area.height();
+        slideView->setGeometry(pixelRect(area));
+        slideView->setContentSize(QSizeF(double(tabCount) * w, h));
+        int i = 0;
+        for (platform::WebView* web :
+             {webViewShare.data(), webViewQuestion.data(), webViewCanon.data()}) {
+            if (web) web->setGeometry(pixelRect(QRectF(i * w, 0, w, h)));
+            ++i;
+        }
+        slideView->setContentOffset(QPointF(double(page) * w, 0), false);
+    }
+    if (imageView) imageView->setGeometry(pixelRect(newThreadFrame()));
+    m_relayingOut = false;
 }
 
 platform::Button* SlideTabview::tabButtonAt(int tag) const {
@@ -211,7 +278,7 @@ ForumViewController* SlideTabview::getViewController() const {
 }
 
 void SlideTabview::scrollViewDidScroll(platform::ScrollView* scrollView) {
-    if (!slideView || !scrollView) return;
+    if (!slideView || !scrollView || m_relayingOut) return;
     const float x = float(slideView->contentOffset().x());
     const float w = float(rootFrame.width());
     const float y = float(scrollView->contentOffset().y());

@@ -74,7 +74,19 @@ public:
     // The indicator's frame in points (the widget itself sits on whole pixels).
     QRectF topBarFrame() const { return m_topBarFrame; }
 
+protected:
+    // A window that changes its size gives the view a new frame: everything is laid out again
+    // from it as at creation (`rootFrame` becomes that frame), on the page that was showing.
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    static qint64 tabWidth(const QRectF& frame, qint64 count);
+    QRectF headerFrame() const;
+    QRectF tabButtonFrame(int i) const;
+    QRectF avatarFrame() const;
+    QRectF pagingFrame() const;
+    QRectF newThreadFrame() const;
+    void relayout(const QRectF& frame);
     void initTopRootView();
     void initTopButton();
     void initTopBarView();
@@ -84,6 +96,7 @@ private:
     QPointer<platform::Button> m_tabs[3];
     QPointer<platform::ImageView> m_avatar;
     QRectF m_topBarFrame;
+    bool m_relayingOut = false;
 };
 
 }  // namespace forum

@@ -76,7 +76,8 @@ void IPCViewController::loadView() {
     setView(v);
     m_layout = new QVBoxLayout(v);
     m_layout->setContentsMargins(
-        0, platform::Window::kStatusBarHeight + platform::NavigationController::kBarHeight, 0, 0);
+        0, platform::Window::currentStatusBarHeight() + platform::NavigationController::kBarHeight,
+        0, 0);
     m_layout->setSpacing(6);
 
     // The tester's name on a raised panel.

@@ -1,5 +1,6 @@
 #include "nettools/WIFIViewController.h"
 
+#include <QEvent>
 #include <cmath>
 
 #include "nettools/SpeedTestView.h"
@@ -43,8 +44,7 @@ void WIFIViewController::viewDidLoad() {
     const char* titles[2] = {"信道监测", "宽带测试"};
     for (int tag = 0; tag < 2; ++tag) {
         auto* b = new platform::Button(root);
-        b->setGeometry(pixelRect(QRectF(w * 0.5 * tag, 20, w * 0.5, 44)));
-        b->setProperty("frame", QRectF(w * 0.5 * tag, 20, w * 0.5, 44));
+        setButtonFrame(b, tag);
         b->setTitle(QString::fromUtf8(titles[tag]), platform::ControlState::Normal);
         // A button made from its frame alone: the platform's custom button, white titles.
         b->setTitleColor(platform::colors::white(), platform::ControlState::Normal);
@@ -72,6 +72,41 @@ void WIFIViewController::viewDidLoad() {
 
     m_monitor = new WifiMonitorView(QRectF(0, 0, w, h), scroll->contentView());
     m_speedTest = new SpeedTestView(QRectF(w, 0, w, h), scroll->contentView());
+    // The window may change its size; the page follows it.
+    root->installEventFilter(this);
+}
+
+void WIFIViewController::setButtonFrame(platform::Button* b, int tag) {
+    const double w = m_w;
+    const QRectF frame(w * 0.5 * tag, 20, w * 0.5, 44);
+    b->setGeometry(pixelRect(frame));
+    b->setProperty("frame", frame);
+}
+
+bool WIFIViewController::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Resize && isViewLoaded() && o == view()) relayout();
+    return ViewController::eventFilter(o, e);
+}
+
+void WIFIViewController::relayout() {
+    const QRectF screen = platform::Window::mainScreenBounds();
+    const float w = float(screen.width());
+    const float h = float(screen.height()) - kHeaderBottom - kTabBarSpace;
+    if (w == m_w && h == m_h) return;
+    // The page on show stays on show; the indicator goes with it.
+    const bool second = m_scrollView && m_w > 0 && m_scrollView->contentOffset().x() > m_w / 2;
+    m_w = w;
+    m_h = h;
+    for (int tag = 0; tag < 2; ++tag)
+        if (m_tabs[tag]) setButtonFrame(m_tabs[tag], tag);
+    setTopBarFrame(QRectF(second ? w * 0.5 : 0, 62, w * 0.5, 2));
+    if (!m_scrollView) return;
+    m_scrollView->setGeometry(pixelRect(QRectF(0, 64, w, h)));
+    m_scrollView->setContentSize(QSizeF(2.0 * w, h));
+    if (m_monitor) m_monitor->setGeometry(pixelRect(QRectF(0, 0, w, h)));
+    // The gauge keeps the geometry it was made with; only its page moves and grows.
+    if (m_speedTest) m_speedTest->setGeometry(pixelRect(QRectF(w, 0, w, h)));
+    m_scrollView->setContentOffset(QPointF(second ? double(w) : 0, 0), false);
 }
 
 platform::Button* WIFIViewController::tabButtonAt(int tag) const {

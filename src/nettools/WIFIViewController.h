@@ -39,8 +39,15 @@ public:
     WifiMonitorView* monitorView() const { return m_monitor; }
     SpeedTestView* speedTestView() const { return m_speedTest; }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
     void setTopBarFrame(const QRectF& frame);
+    void setButtonFrame(platform::Button* b, int tag);
+    // A window that changes its size: `w` and `h` from the screen again, and the page laid
+    // out from them as when it loaded.
+    void relayout();
 
     QPointer<platform::PagingScrollView> m_scrollView;
     QPointer<QWidget> m_topBarView;

@@ -14,6 +14,11 @@ WifiMonitorView::WifiMonitorView(const QRectF& frame, QWidget* parent) : QWidget
     auto* label = new platform::Label(QStringLiteral("该功能暂未开放"), this);
     label->setGeometry(0, 0, int(frame.width()), int(frame.height()));
     label->setAlignment(Qt::AlignCenter);
+    m_label = label;
+}
+
+void WifiMonitorView::resizeEvent(QResizeEvent*) {
+    m_label->setGeometry(rect());
 }
 
 }  // namespace nettools

@@ -10,6 +10,13 @@ class WifiMonitorView : public QWidget {
     Q_OBJECT
 public:
     explicit WifiMonitorView(const QRectF& frame, QWidget* parent = nullptr);
+
+protected:
+    // The notice fills the page whatever its size.
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QWidget* m_label;
 };
 
 }  // namespace nettools

@@ -13,6 +13,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/StyledAlertView.h"
+#include "support/EdgeSwipe.h"
 #include "support/ScreenFixture.h"
 #include "support/TestApp.h"
 #include "support/WebTestMain.h"
@@ -427,6 +428,10 @@ private slots:
         QCOMPARE(s.nav->viewControllers().first(), s.centre);
         auto* guide = static_cast<app::GuideViewController*>(s.nav->topViewController());
         QVERIFY(guide->loginAndRegister->isHidden());
+        // No way back past the sign-out: the guide screen shows no bar, so no back-swipe.
+        testsupport::swipeFromLeftEdge(&s.window);
+        QCOMPARE(s.nav->topViewController(), guide);
+        QCOMPARE(s.nav->viewControllers().size(), 2);
         for (const char* key : {"logged", "uid", "username", "phoneNumber", "other"})
             QVERIFY2(platform::UserDefaults::standard().objectForKey(key).isNull(), key);
         QVERIFY(!QFile::exists(platform::UserDefaults::standard().filePath()));

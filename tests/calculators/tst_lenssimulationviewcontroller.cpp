@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QtTest>
 #include <memory>
@@ -157,6 +158,74 @@ private slots:
         QCOMPARE(Device::current()->orientation(), DeviceOrientation::Portrait);
         QVERIFY(!s.window.isStatusBarHidden());
         QVERIFY(!s.nav->isNavigationBarHidden());
+    }
+
+    // Nothing lies over a text: the way back keeps off the overlay's lines, and no piece of a
+    // picker's neighbouring row shows against the title above or below the picker.
+    void nothingCoversAText() {
+        Screen s;
+        s.lens->pickerViewSize()->pickRow(0, 0);  // 1/2.0, 4.0, 4:3: the longest warning
+        QCOMPARE(s.lens->lensPreview()->type(), 3);
+        QFont f = s.lens->lensPreview()->font();
+        f.setPixelSize(375 / 25);
+        f.setBold(true);
+        const QFontMetrics fm(f);
+        auto textRect = [&](const QString& text, int y) {
+            return QRect(10, y, fm.horizontalAdvance(text), fm.height());
+        };
+        const QList<QRect> texts = {
+            textRect(calculators::LensPreview::phoneAngleText(), 5),
+            textRect(calculators::LensPreview::warningText(3), 375 / 25 * 24 - 5)};
+        QWidget* back = s.lens->backButton();
+        QVERIFY(back->isVisible());
+        for (const QRect& r : texts) QVERIFY(!back->geometry().intersects(r));
+        // What shows there is the overlay's text with or without the button.
+        const QImage with = s.shot();
+        back->hide();
+        const QImage without = s.shot();
+        back->show();
+        for (const QRect& r : texts) {
+            const QRect shown = r.intersected(with.rect());
+            QCOMPARE(with.copy(shown), without.copy(shown));
+        }
+
+        // Each picker shows its selected row and none of its neighbours: across the bands
+        // between the middle row and the picker's edges, each line of pixels is one colour
+        // (the fade), with no piece of a row's text in it.
+        for (PickerView* p :
+             {s.lens->pickerViewScale(), s.lens->pickerViewFocal(), s.lens->pickerViewSize()}) {
+            QTRY_VERIFY(!p->findChild<QVariantAnimation*>());  // the wheels have settled
+            const QRect g = p->geometry();
+            const int middleTop = g.top() + int(g.height() / 2.0 - PickerView::kRowHeight / 2);
+            const QList<QRect> bands = {
+                QRect(g.left(), g.top(), g.width(), middleTop - g.top()),
+                QRect(g.left(), middleTop + int(PickerView::kRowHeight), g.width(),
+                      g.bottom() + 1 - middleTop - int(PickerView::kRowHeight))};
+            const QImage img = s.shot();
+            for (const QRect& band : bands)
+                for (int y = band.top(); y <= band.bottom(); ++y)
+                    for (int x = band.left(); x <= band.right(); ++x)
+                        QVERIFY2(
+                            img.pixel(x, y) == img.pixel(band.left(), y),
+                            qPrintable(QString("%1 at %2,%3").arg(p->objectName()).arg(x).arg(y)));
+            int dark = 0;
+            const QRect middle(g.left(), middleTop, g.width(), int(PickerView::kRowHeight));
+            for (int y = middle.top(); y <= middle.bottom(); ++y)
+                for (int x = middle.left(); x <= middle.right(); ++x)
+                    if (qGray(img.pixel(x, y)) < 100) ++dark;
+            QVERIFY2(dark > 10, qPrintable(p->objectName()));
+        }
+    }
+
+    // A window the user had made larger comes back at that size.
+    void leavingGivesBackTheWindowsSize() {
+        Screen s;
+        s.nav->popViewControllerAnimated(false);
+        s.window.resize(700, 850);
+        s.nav->topViewController()->performSegue("showLens", nullptr);
+        QCOMPARE(s.window.size(), QSize(667, 375));
+        s.nav->popViewControllerAnimated(false);
+        QCOMPARE(s.window.size(), QSize(700, 850));
     }
 
     void backButtonLeadsBack() {

@@ -143,9 +143,14 @@ class TestForumViewController : public QObject {
     Q_OBJECT
 private slots:
     void init() { testsupport::clearStoredLogin(); }
-    void cleanup() { testsupport::clearStoredLogin(); }
+    void cleanup() {
+        testsupport::clearStoredLogin();
+        platform::Window::setStatusBarHeight(0);
+    }
 
+    // The worked example: a 375 × 667 phone with its 20-point status bar.
     void headerAndPagesOnThePhone() {
+        platform::Window::setStatusBarHeight(platform::Window::kPhoneStatusBarHeight);
         ForumScreen s;
         s.start();
         SlideTabview* t = s.tab;
@@ -178,6 +183,62 @@ private slots:
         QVERIFY(s.nav->isNavigationBarHidden());
     }
 
+    // The window changes its size: the page is laid out again from its formulas, on the desktop's
+    // status bar of 0, and the tab on show stays on show.
+    void followsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("700 × 850 on 分享") << QSize(700, 850) << 0;
+        QTest::newRow("700 × 850 on 宝典") << QSize(700, 850) << 2;
+        QTest::newRow("320 × 500 on 提问") << QSize(320, 500) << 1;
+        QTest::newRow("320 × 500 on 宝典") << QSize(320, 500) << 2;
+    }
+    void followsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(int, tab);
+        ForumScreen s;
+        s.start();
+        QVERIFY(s.showTab(tab));
+        const bool flags[2] = {s.tab->flag1, s.tab->flag2};
+        const int loads[3] = {s.loadsOf(0), s.loadsOf(1), s.loadsOf(2)};
+
+        for (const QSize& window : {size, QSize(375, 667)}) {
+            s.window.resize(window);
+            const int W = window.width(), H = window.height() - 49;
+            const int T = (W - 44) / 3;
+            SlideTabview* t = s.tab;
+            QCOMPARE(t->geometry(), QRect(0, 0, W, H));
+            QCOMPARE(t->rootFrame, QRectF(0, 0, W, H));
+            QCOMPARE(t->topBarWidth, qint64(T));
+            QCOMPARE(t->topRootView->geometry(), QRect(0, 0, W, 44));
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(t->tabButtonAt(i)->geometry(), QRect(i * T, 0, T, 44));
+                QCOMPARE(s.page(i)->geometry(), QRect(i * W, 0, W, H - 44));
+            }
+            QCOMPARE(t->avatarView()->geometry(), QRect(3 * T + 4, 4, 36, 36));
+            QCOMPARE(t->topBarFrame(), QRectF(tab * T, 42, T, 2));
+            QCOMPARE(t->slideView->geometry(), QRect(0, 44, W, H - 44));
+            QCOMPARE(t->slideView->contentSize(), QSizeF(3 * W, H - 44));
+            QCOMPARE(t->slideView->contentOffset(), QPointF(tab * W, 0));
+            QCOMPARE(t->imageView->geometry(), QRect(W - 56, H - 56, 40, 40));
+            QCOMPARE(t->imageView->isHidden(), tab != 0);
+            // The avatar and the + lie wholly in the window, above the tab bar.
+            QVERIFY(t->rect().contains(t->avatarView()->geometry()));
+            QVERIFY(t->rect().contains(t->imageView->geometry()));
+            // Passing through other offsets on the way loaded nothing.
+            QCOMPARE(t->flag1, flags[0]);
+            QCOMPARE(t->flag2, flags[1]);
+            for (int i = 0; i < 3; ++i) QCOMPARE(s.loadsOf(i), loads[i]);
+        }
+
+        // The tabs page by the new width.
+        s.window.resize(size);
+        QTest::mouseClick(s.tab->tabButtonAt(0), Qt::LeftButton);
+        QTRY_COMPARE(s.tab->slideView->contentOffset(), QPointF(0, 0));
+        QCOMPARE(s.tab->topBarFrame().x(), 0.0);
+        QVERIFY(!s.tab->imageView->isHidden());
+    }
+
     void oneScrollToTabTwoLoadsBothPagesOnce() {
         ForumScreen s;
         s.start();
@@ -188,7 +249,7 @@ private slots:
         QCOMPARE(s.page(2)->requestUrl().toString(), s.address(2));
         QTRY_COMPARE(s.loadsOf(1), 1);
         QTRY_COMPARE(s.loadsOf(2), 1);
-        QCOMPARE(s.tab->topBarFrame(), QRectF(220, 62, 110, 2));
+        QCOMPARE(s.tab->topBarFrame(), QRectF(220, 42, 110, 2));
         QVERIFY(s.tab->imageView->isHidden());
         QVERIFY(s.ready(1) && s.ready(2));
 

@@ -5,6 +5,7 @@
 #include "ForumScreens.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/Colors.h"
+#include "support/EdgeSwipe.h"
 #include "support/WebTestMain.h"
 
 using forum::ViewPostController;
@@ -116,6 +117,12 @@ private slots:
         QCOMPARE(s.post->navigationItem()->title(), QStringLiteral("摄像机安装常见问..."));
         QCOMPARE(s.nav->viewControllers().size(), 2);
         QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+
+        // The viewer's own back button stands where the bar's would: no back-swipe past the
+        // page history.
+        testsupport::swipeFromLeftEdge(&s.window);
+        QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+        QVERIFY(s.post->webView->url().toString().contains("tid=102"));
 
         // Keyboard: focus the back button and press Space, as a user tabbing to it would.
         s.backButton()->setFocus();

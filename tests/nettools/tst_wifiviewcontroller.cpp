@@ -56,6 +56,37 @@ private slots:
         QCOMPARE(notice->geometry(), QRect(0, 0, 375, 555));
     }
 
+    // The window changes its size: the page is laid out again from the screen's new width and
+    // height, with its fixed 20, 44, 64 and 48 points, on the page that was showing.
+    void followsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("page");
+        QTest::newRow("700 × 850 on 信道监测") << QSize(700, 850) << 0;
+        QTest::newRow("320 × 500 on 宽带测试") << QSize(320, 500) << 1;
+    }
+    void followsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(int, page);
+        m_vc->scrollView()->setContentOffset(QPointF(375.0 * page, 0));
+        for (const QSize& window : {size, QSize(375, 667)}) {
+            m_window->resize(window);
+            const double w = window.width(), h = window.height() - 64 - 48;
+            QCOMPARE(m_vc->w(), float(w));
+            QCOMPARE(m_vc->h(), float(h));
+            QCOMPARE(frameOf(m_vc->tabButtonAt(1)), QRectF(w / 2, 20, w / 2, 44));
+            QCOMPARE(m_vc->topBarFrame(), QRectF(page * w / 2, 62, w / 2, 2));
+            QCOMPARE(m_vc->scrollView()->geometry(), QRectF(0, 64, w, h).toRect());
+            QCOMPARE(m_vc->scrollView()->contentSize(), QSizeF(2 * w, h));
+            QCOMPARE(m_vc->scrollView()->contentOffset(), QPointF(page * w, 0));
+            QCOMPARE(m_vc->monitorView()->geometry(), QRectF(0, 0, w, h).toRect());
+            QCOMPARE(m_vc->monitorView()->findChild<QLabel*>()->geometry(),
+                     QRectF(0, 0, w, h).toRect());
+            QCOMPARE(m_vc->speedTestView()->geometry(), QRectF(w, 0, w, h).toRect());
+        }
+        // The gauge keeps the geometry it was made with.
+        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().w, 375.0f);
+    }
+
     void tappingTheSpeedTestTabPagesToIt() {
         QList<double> seen;
         auto* scroll = m_vc->scrollView();

@@ -6,6 +6,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "support/EdgeSwipe.h"
 #include "support/TestApp.h"
 
 using namespace platform;
@@ -37,6 +38,30 @@ class TestNavigation : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { testsupport::isolatePaths(); }
+    void cleanup() { Window::setStatusBarHeight(0); }
+
+    // A desktop window: no status bar, so the navigation bar starts at the top, and nothing
+    // (no clock) is drawn above the screens.
+    void desktopWindowHasNoStatusBar() {
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        QCOMPARE(window.statusBarHeight(), 0);
+        auto* nav = new NavigationController(new Probe("A", &log));
+        window.setRootViewController(nav);
+        auto* b = new Probe("B", &log);
+        nav->pushViewController(b, false);
+        QCOMPARE(nav->navigationBar()->geometry(), QRect(0, 0, 375, 44));
+        QCOMPARE(b->topLayoutLength(), 44);
+        // Without the bar the white screen reaches the top, and nothing is drawn over it.
+        nav->setNavigationBarHidden(true, false);
+        QCOMPARE(b->topLayoutLength(), 0);
+        const QImage img = window.grab().toImage();
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 375; ++x)
+                QVERIFY2(img.pixel(x, y) == qRgb(255, 255, 255),
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
+    }
 
     void pushPopRunsLifecycleInOrder() {
         QStringList log;
@@ -48,15 +73,15 @@ private slots:
         log.clear();
 
         nav->pushViewController(new Probe("B", &log), true);
-        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear",
-                                   "A:didDisappear", "B:didAppear"}));
+        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear",
+                                   "B:didAppear"}));
         QCOMPARE(nav->navigationBar()->backButtonTitle(), QString("A"));
         QCOMPARE(nav->navigationBar()->titleText(), QString("B"));
         log.clear();
 
         nav->popViewControllerAnimated(true);
-        QCOMPARE(log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear",
-                                   "A:didAppear"}));
+        QCOMPARE(log,
+                 QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
         QCOMPARE(nav->viewControllers().size(), 1);
         QVERIFY(!nav->navigationBar()->isBackButtonVisible());
         QVERIFY(!nav->popViewControllerAnimated(false));  // the root never pops
@@ -66,6 +91,8 @@ private slots:
         QStringList log;
         Window window;
         window.makeKeyAndVisible();
+        // The phone's status bar of the worked examples.
+        Window::setStatusBarHeight(Window::kPhoneStatusBarHeight);
         auto* nav = new NavigationController(new Probe("A", &log));
         window.setRootViewController(nav);
         nav->setNavigationBarHidden(true, false);
@@ -99,6 +126,46 @@ private slots:
         nav->topViewController()->navigationItem()->setHidesBackButton(false);
         QVERIFY(nav->performInteractivePop());
         QCOMPARE(nav->viewControllers().size(), 1);
+    }
+
+    // A drag from the window's left edge goes back only where a back button shows; elsewhere
+    // the edge belongs to the screen's own controls.
+    void edgeSwipeFollowsTheBackButton_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("pops");
+        QTest::newRow("back button") << "plain" << true;
+        QTest::newRow("bar hidden") << "barHidden" << false;
+        QTest::newRow("back button hidden") << "hidesBack" << false;
+        QTest::newRow("own left items") << "leftItems" << false;
+        QTest::newRow("swipe off") << "off" << false;
+    }
+    void edgeSwipeFollowsTheBackButton() {
+        QFETCH(QString, screen);
+        QFETCH(bool, pops);
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* a = new Probe("A", &log);
+        auto* nav = new NavigationController(a);
+        window.setRootViewController(nav);
+        auto* b = new Probe("B", &log);
+        nav->pushViewController(b, false);
+        bool ownBackTapped = false;
+        if (screen == "barHidden") nav->setNavigationBarHidden(true, false);
+        if (screen == "hidesBack") b->navigationItem()->setHidesBackButton(true);
+        if (screen == "leftItems") {
+            BarButtonItem back;
+            back.title = "返回";
+            back.action = [&] { ownBackTapped = true; };
+            b->navigationItem()->setLeftBarButtonItems({back});
+        }
+        if (screen == "off") nav->setInteractivePopGestureEnabled(false);
+        const QPoint edge(2, 300);
+        if (!pops) QCOMPARE(window.childAt(edge), b->view());
+
+        testsupport::swipeFromLeftEdge(&window, edge.y());
+        QCOMPARE(nav->topViewController(), pops ? static_cast<ViewController*>(a) : b);
+        QVERIFY(!ownBackTapped);
     }
 
     void segueMakesPreparesAndPushes() {

@@ -206,10 +206,15 @@ void NavigationController::installTop(ViewController* vc) {
     QWidget* v = vc->view();
     v->setParent(view());
     v->show();
-    for (const auto& other : m_stack)
-        if (other) disconnect(other->navigationItem(), nullptr, m_bar, nullptr);
+    for (const auto& other : m_stack) {
+        if (!other) continue;
+        disconnect(other->navigationItem(), nullptr, m_bar, nullptr);
+        disconnect(other->navigationItem(), nullptr, this, nullptr);
+    }
     connect(vc->navigationItem(), &NavigationItem::changed, m_bar, &NavigationBar::refresh,
             Qt::UniqueConnection);
+    connect(vc->navigationItem(), &NavigationItem::changed, this,
+            &NavigationController::updateEdge);
     layoutChildren();
     m_bar->refresh();
 }
@@ -291,11 +296,28 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     }
 }
 
-bool NavigationController::performInteractivePop() {
+bool NavigationController::canInteractivePop() const {
     if (!m_popGestureEnabled || viewControllers().size() < 2) return false;
-    // A screen that hides its back button offers no way back by swiping either.
-    if (topViewController()->navigationItem()->hidesBackButton()) return false;
-    return popViewControllerAnimated(true) != nullptr;
+    // The swipe only stands in for a back button that shows: none on a screen that hides the
+    // bar (the guide screen after a sign-out must not give way to the screens before it), none
+    // where the screen hides the back button or puts its own left items in its place (they may
+    // do more than pop, as the post viewer's walks its page history first).
+    const NavigationItem* item = topViewController()->navigationItem();
+    return !m_barHidden && !item->hidesBackButton() && item->leftBarButtonItems().isEmpty();
+}
+
+bool NavigationController::performInteractivePop() {
+    return canInteractivePop() && popViewControllerAnimated(true) != nullptr;
+}
+
+void NavigationController::setInteractivePopGestureEnabled(bool enabled) {
+    m_popGestureEnabled = enabled;
+    updateEdge();
+}
+
+void NavigationController::updateEdge() {
+    // Where no swipe goes back, the strip is out of the way of the screen's own controls.
+    if (m_edge) m_edge->setVisible(canInteractivePop());
 }
 
 void NavigationController::layoutChildren() {
@@ -304,13 +326,13 @@ void NavigationController::layoutChildren() {
     const QRect r = v->rect();
     for (auto* vc : viewControllers())
         if (vc->isViewLoaded()) vc->view()->setGeometry(r);
-    Window* w = Window::keyWindow();
-    const int top = w ? w->statusBarHeight() : Window::kStatusBarHeight;
+    const int top = Window::currentStatusBarHeight();
     m_bar->setGeometry(0, 0, r.width(), top + kBarHeight);
     m_bar->setVisible(!m_barHidden);
     m_bar->raise();
     m_edge->setGeometry(0, top + kBarHeight, 12, r.height());
     m_edge->raise();
+    updateEdge();
 }
 
 bool NavigationController::eventFilter(QObject* o, QEvent* e) {

@@ -72,9 +72,10 @@ public:
     NavigationBar* navigationBar() const { return m_bar; }
 
     // The back-swipe from the left edge.
-    void setInteractivePopGestureEnabled(bool enabled) { m_popGestureEnabled = enabled; }
+    void setInteractivePopGestureEnabled(bool enabled);
     bool isInteractivePopGestureEnabled() const { return m_popGestureEnabled; }
-    // What a completed back-swipe does; returns false when it is off or nothing can pop.
+    // What a completed back-swipe does; returns false when it is off or nothing can pop, or
+    // where the top screen shows no back button.
     bool performInteractivePop();
 
     QString backTitleFor(ViewController* vc) const;
@@ -87,6 +88,8 @@ protected:
 private:
     void layoutChildren();
     void installTop(ViewController* vc);
+    bool canInteractivePop() const;
+    void updateEdge();
     QList<QPointer<ViewController>> m_stack;
     NavigationBar* m_bar = nullptr;
     QWidget* m_edge = nullptr;

@@ -283,11 +283,16 @@ QWidget* PickerView::makeRowView(int row, int component, QWidget* reusing) {
 void PickerView::layoutColumns() {
     m_glass->setGeometry(rect());
     m_glass->raise();
+    // The wheels show whole rows only: a row cut by the picker's edge would sit as a half
+    // line of text against whatever lies above or below the picker. The strip left over
+    // between the whole rows around the middle and each edge shows none.
+    const double band = height() / 2.0 - kRowHeight / 2;
+    const int inset = band > 0 ? int(std::floor(std::fmod(band, kRowHeight))) : 0;
     const int n = int(m_wheels.size());
     for (int c = 0; c < n; ++c) {
         const int x0 = width() * c / n;
         const int x1 = width() * (c + 1) / n;
-        m_wheels[c].column->setGeometry(x0, 0, x1 - x0, height());
+        m_wheels[c].column->setGeometry(x0, inset, x1 - x0, height() - 2 * inset);
         layoutRows(c);
     }
 }

@@ -63,7 +63,9 @@ void ViewController::setView(QWidget* view) {
     }
 }
 
-void ViewController::loadView() { setView(new QWidget); }
+void ViewController::loadView() {
+    setView(new QWidget);
+}
 
 void ViewController::setTitle(const QString& title) {
     m_title = title;
@@ -87,7 +89,9 @@ TabBarController* ViewController::tabBarController() const {
     return nullptr;
 }
 
-bool ViewController::shouldPerformSegue(const QString&, QObject*) { return true; }
+bool ViewController::shouldPerformSegue(const QString&, QObject*) {
+    return true;
+}
 void ViewController::prepareForSegue(StoryboardSegue&, QObject*) {}
 
 void ViewController::performSegue(const QString& identifier, QObject* sender) {
@@ -133,7 +137,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
 }
 
 void ViewController::setAppearing(bool appearing, bool animated) {
-    if (appearing && (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
+    if (appearing &&
+        (m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing))
         return;
     if (!appearing &&
         (m_appearance == Appearance::Disappeared || m_appearance == Appearance::Disappearing))
@@ -163,8 +168,7 @@ void ViewController::setAppeared() {
 }
 
 int ViewController::topLayoutLength() const {
-    Window* w = Window::keyWindow();
-    int top = w ? w->statusBarHeight() : Window::kStatusBarHeight;
+    int top = Window::currentStatusBarHeight();
     if (auto* nav = navigationController(); nav && !nav->isNavigationBarHidden())
         top += NavigationController::kBarHeight;
     return top;

@@ -1,10 +1,6 @@
 #include "platform/ui/Window.h"
 
 #include <QEvent>
-#include <QLabel>
-#include <QPainter>
-#include <QTime>
-#include <QTimer>
 
 #include "platform/ui/ViewController.h"
 
@@ -12,27 +8,6 @@ namespace platform {
 
 namespace {
 QPointer<Window> gKeyWindow;
-
-class StatusBar : public QWidget {
-public:
-    explicit StatusBar(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        t->start(30000);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QFont f = font();
-        f.setPixelSize(12);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::black);
-        p.drawText(rect(), Qt::AlignCenter, QTime::currentTime().toString("HH:mm"));
-    }
-};
 }  // namespace
 
 Device* Device::current() {
@@ -56,8 +31,6 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     m_rootView = new QWidget(this);
     m_rootView->setObjectName(QStringLiteral("rootView"));
     m_rootView->installEventFilter(this);
-    m_statusBar = new StatusBar(this);
-    m_statusBar->raise();
     if (!gKeyWindow) gKeyWindow = this;
 }
 
@@ -94,8 +67,12 @@ ViewController* Window::rootViewController() const {
 void Window::setStatusBarHidden(bool hidden) {
     if (m_statusBarHidden == hidden) return;
     m_statusBarHidden = hidden;
-    m_statusBar->setVisible(!hidden);
     emit statusBarHiddenChanged(hidden);
+}
+
+int Window::currentStatusBarHeight() {
+    if (auto* w = keyWindow()) return w->statusBarHeight();
+    return s_statusBarHeight;
 }
 
 QRectF Window::mainScreenBounds() {
@@ -105,7 +82,10 @@ QRectF Window::mainScreenBounds() {
 
 void Window::setLandscape(bool landscape) {
     if (landscape == isLandscape()) return;
-    resize(landscape ? QSize(kHeight, kWidth) : QSize(kWidth, kHeight));
+    // Back to portrait at the size the user had given the window before.
+    if (landscape) m_portraitSize = size();
+    const QSize portrait = m_portraitSize.isValid() ? m_portraitSize : QSize(kWidth, kHeight);
+    resize(landscape ? QSize(kHeight, kWidth) : portrait);
 }
 
 QRectF Window::landscapeBounds() {
@@ -116,7 +96,6 @@ QRectF Window::landscapeBounds() {
 
 void Window::resizeEvent(QResizeEvent*) {
     m_rootView->setGeometry(rect());
-    m_statusBar->setGeometry(0, 0, width(), kStatusBarHeight);
     if (m_root && m_root->isViewLoaded()) m_root->view()->setGeometry(m_rootView->rect());
     auto* device = Device::current();
     const bool landscape = width() > height();

@@ -52,14 +52,17 @@ signals:
     void didBecomeActive();
 };
 
-// The phone-shaped window: 375 × 667 points with a 20-point status bar on top. Its root view
-// (the "first subview") holds the root view controller's view, toasts and presented screens.
+// The app's window, opening phone-sized (375 × 667 points). A desktop window has no status bar
+// above its screens: its height is 0 unless a test of a phone's worked example sets the
+// phone's 20 points. Its root view (the "first subview") holds the root view controller's
+// view, toasts and presented screens.
 class Window : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 375;
     static constexpr int kHeight = 667;
-    static constexpr int kStatusBarHeight = 20;
+    // What a phone's status bar takes at the top; the layouts of the screens follow it.
+    static constexpr int kPhoneStatusBarHeight = 20;
 
     explicit Window(QWidget* parent = nullptr);
     ~Window() override;
@@ -71,14 +74,19 @@ public:
     ViewController* rootViewController() const;
 
     // The phone turned on its side: the window takes the landscape shape (kHeight × kWidth)
-    // while a screen laid out for landscape shows, and the portrait shape again after it. The
-    // device orientation follows the shape.
+    // while a screen laid out for landscape shows, and its portrait size from before again
+    // after it. The device orientation follows the shape.
     void setLandscape(bool landscape);
     bool isLandscape() const { return width() > height(); }
     // The screen's bounds in landscape, whatever the shape now: the long side across.
     static QRectF landscapeBounds();
 
-    int statusBarHeight() const { return m_statusBarHidden ? 0 : kStatusBarHeight; }
+    int statusBarHeight() const { return m_statusBarHidden ? 0 : s_statusBarHeight; }
+    // The key window's status-bar height, or the platform's when there is no window yet.
+    static int currentStatusBarHeight();
+    // The platform's status-bar height for every window: 0 on the desktop. Nothing is drawn
+    // there whatever the height; set before the screens are laid out.
+    static void setStatusBarHeight(int height) { s_statusBarHeight = height; }
     void setStatusBarHidden(bool hidden);
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     static QRectF mainScreenBounds();
@@ -93,9 +101,10 @@ protected:
 
 private:
     QWidget* m_rootView;
-    QWidget* m_statusBar;
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;
+    QSize m_portraitSize;
+    static inline int s_statusBarHeight = 0;
 };
 
 }  // namespace platform
