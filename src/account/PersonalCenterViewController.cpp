@@ -328,10 +328,8 @@ void PersonalCenterViewController::signOut(QObject*) {
 }
 
 void PersonalCenterViewController::signOutConfirmed() {
-    // Answers still on their way belong to the session that ends here. A forum login still
-    // loading goes before the cookies do, so that it sets none again.
+    // Answers still on their way belong to the session that ends here.
     store::endSession();
-    delete webView.data();
     // Each step runs whatever the one before it did.
     platform::UserDefaults::standard().removePersistentDomain();
     platform::Keychain::removeAsync(QString::fromLatin1(store::kPasswordItem), nullptr, {});

@@ -79,10 +79,10 @@ private slots:
         s.forumPort = 8081;
         QCOMPARE(accountServerRoot(), QString("http://[fe80::1%1]:8080"));
         QCOMPARE(forumServerRoot(), QString("http://[fe80::1%1]:8081"));
-        QCOMPARE(s.accountBase(), QString("http://fe80::1%1:8080/KVTWebApp/"));
-        QCOMPARE(s.forumBase(), QString("http://fe80::1%1:8081/forum/"));
+        QCOMPARE(s.accountBase(), QString("http://[fe80::1%1]:8080/KVTWebApp/"));
+        QCOMPARE(s.forumBase(), QString("http://[fe80::1%1]:8081/forum/"));
         s.speedtestConfig.clear();
-        QCOMPARE(s.speedtestConfigUrl(), QString("http://fe80::1%1:8080/speedtest-config.php"));
+        QCOMPARE(s.speedtestConfigUrl(), QString("http://[fe80::1%1]:8080/speedtest-config.php"));
         s.host = host;
         s.accountPort = accountPort;
         s.forumPort = forumPort;

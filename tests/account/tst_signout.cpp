@@ -1,7 +1,5 @@
-#include <QSignalSpy>
 #include <QtTest>
 
-#include "account/AccountClient.h"
 #include "account/LoginStore.h"
 #include "account/PersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
@@ -11,8 +9,8 @@
 #include "support/SlowBus.h"
 #include "support/WebTestMain.h"
 
-// A sign-out while answers are still on their way: the Secret Service reached through a
-// relay that can hold its answers back, the forum login held by the stand-in.
+// A sign-out while the password's store has not answered yet: the Secret Service reached
+// through a relay that can hold its answers back.
 using testsupport::ScreenFixture;
 
 namespace {

@@ -104,6 +104,15 @@ class TestQuitDuringLoads : public QObject {
     std::condition_variable m_wake;
     bool m_stopping = false;
 
+    // The child ends by itself, with status 0 and nothing on stderr.
+    static void checkCleanExit(QProcess& p) {
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray errors = p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+    }
+
 private slots:
     void initTestCase() {
         // Every request gets a body that trickles on until the client goes away.
@@ -137,11 +146,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_held.load(), 3, 20000);
         p.write("quit\n");
         p.closeWriteChannel();
-        QVERIFY(p.waitForFinished(30000));
-        const QByteArray errors = p.readAllStandardError();
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(errors.isEmpty(), errors.constData());
+        checkCleanExit(p);
     }
 
     // An application that quits while workers finish blocking loads and hand results over:
@@ -163,11 +168,7 @@ private slots:
             m_stopping = true;
         }
         m_wake.notify_all();
-        QVERIFY(p.waitForFinished(30000));
-        const QByteArray errors = p.readAllStandardError();
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(errors.isEmpty(), errors.constData());
+        checkCleanExit(p);
     }
 };
 
