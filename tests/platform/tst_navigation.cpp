@@ -31,6 +31,14 @@ private:
     QStringList* m_log;
 };
 
+// A destination that declares one value a source may hand it by name.
+class Titled : public ViewController {
+    Q_OBJECT
+    Q_PROPERTY(QString nsTitle MEMBER nsTitle)
+public:
+    QString nsTitle;
+};
+
 }  // namespace
 
 class TestNavigation : public QObject {
@@ -48,15 +56,15 @@ private slots:
         log.clear();
 
         nav->pushViewController(new Probe("B", &log), true);
-        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear",
-                                   "A:didDisappear", "B:didAppear"}));
+        QCOMPARE(log, QStringList({"A:willDisappear", "B:load", "B:willAppear", "A:didDisappear",
+                                   "B:didAppear"}));
         QCOMPARE(nav->navigationBar()->backButtonTitle(), QString("A"));
         QCOMPARE(nav->navigationBar()->titleText(), QString("B"));
         log.clear();
 
         nav->popViewControllerAnimated(true);
-        QCOMPARE(log, QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear",
-                                   "A:didAppear"}));
+        QCOMPARE(log,
+                 QStringList({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
         QCOMPARE(nav->viewControllers().size(), 1);
         QVERIFY(!nav->navigationBar()->isBackButtonVisible());
         QVERIFY(!nav->popViewControllerAnimated(false));  // the root never pops
@@ -124,6 +132,18 @@ private slots:
         first->performSegue("nowhere", first);  // unknown segue: nothing moves
         QCOMPARE(nav->viewControllers().size(), before);
         QVERIFY(!board.instantiateViewControllerWithIdentifier("Missing"));
+    }
+
+    void segueHandsValuesToDeclaredPropertiesOnly() {
+        Titled destination;
+        StoryboardSegue segue("next", nullptr, &destination);
+        QVERIFY(segue.setDestinationValue("nsTitle", QStringLiteral("我的收藏")));
+        QCOMPARE(destination.nsTitle, QStringLiteral("我的收藏"));
+        // A misspelt name sets nothing, and leaves no stray dynamic property behind.
+        QTest::ignoreMessage(QtWarningMsg, "segue next: the destination has no property nsTitel");
+        QVERIFY(!segue.setDestinationValue("nsTitel", QStringLiteral("x")));
+        QVERIFY(destination.dynamicPropertyNames().isEmpty());
+        QCOMPARE(destination.nsTitle, QStringLiteral("我的收藏"));
     }
 
     void tabsInsideNavigationGiveTheBackTitle() {
