@@ -8,7 +8,6 @@
 #include "account/AccountForm.h"
 #include "account/GetAvatar.h"
 #include "account/LoginStore.h"
-#include "forum/AboutMeViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -205,11 +204,8 @@ void PersonalCenterViewController::myBlacklist(QObject*) {
 
 void PersonalCenterViewController::prepareForSegue(platform::StoryboardSegue& segue, QObject*) {
     if (segue.identifier() != QLatin1String("AboutMe")) return;
-    if (auto* page =
-            qobject_cast<forum::AboutMeViewController*>(segue.destinationViewController())) {
-        page->nsTitle = nsTitle;
-        page->nsUrl = nsUrl;
-    }
+    segue.setDestinationValue("nsTitle", nsTitle);
+    segue.setDestinationValue("nsUrl", nsUrl);
 }
 
 void PersonalCenterViewController::creatAlertWithMessage(const QString& message) {

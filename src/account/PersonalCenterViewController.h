@@ -69,7 +69,6 @@ protected:
     void didReceiveMemoryWarning() override;
 
 private:
-    void loadUserData();
     void setAvatar(const QImage& image);
     void setCredit(const std::optional<QString>& text);
     void openOwnPage(const QString& title, const QString& url);

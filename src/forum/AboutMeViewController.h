@@ -12,6 +12,9 @@ namespace forum {
 // link does not load here: it opens a post viewer, and this page stays where it is.
 class AboutMeViewController : public platform::ViewController, public platform::WebViewDelegate {
     Q_OBJECT
+    // What the personal centre hands over by name on the segue "AboutMe".
+    Q_PROPERTY(QString nsUrl MEMBER nsUrl)
+    Q_PROPERTY(QString nsTitle MEMBER nsTitle)
 public:
     AboutMeViewController();
     ~AboutMeViewController() override;

@@ -5,8 +5,8 @@
 #include "account/AccountClient.h"
 #include "account/InfoViewController.h"
 #include "account/LoginStore.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "support/ScreenFixture.h"
+#include "support/TestApp.h"
 #include "support/WebTestMain.h"
 
 using account::InfoViewController;
@@ -31,9 +31,8 @@ struct InfoScreen : ScreenFixture {
     InfoScreen() {
         account::store::storePhoneNumber(kMobile);
         peers.accounts.addVerifiedMobile(kMobile.toStdString());
-        board->registerScene("Below", [] {
-            return new platform::PlaceholderViewController(QStringLiteral("注册"));
-        });
+        board->registerScene("Below",
+                             [] { return testsupport::titledScreen(QStringLiteral("注册")); });
         show("Below");
         info = static_cast<InfoViewController*>(
             board->instantiateViewControllerWithIdentifier("InfoView"));

@@ -4,8 +4,8 @@
 #include "account/LoginStore.h"
 #include "account/RegisterViewController.h"
 #include "platform/foundation/Timer.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "support/ScreenFixture.h"
+#include "support/TestApp.h"
 #include "support/WebTestMain.h"
 
 using account::RegisterViewController;
@@ -47,11 +47,10 @@ struct RegisterScreen : ScreenFixture {
     explicit RegisterScreen(bool onTopOfAnother = false) {
         board->registerScene("InfoView", [this] {
             phoneAtSegue = account::store::phoneNumber();
-            return new platform::PlaceholderViewController(QStringLiteral("完善信息"));
+            return testsupport::titledScreen(QStringLiteral("完善信息"));
         });
-        board->registerScene("Below", [] {
-            return new platform::PlaceholderViewController(QStringLiteral("下面"));
-        });
+        board->registerScene("Below",
+                             [] { return testsupport::titledScreen(QStringLiteral("下面")); });
         if (onTopOfAnother) {
             show("Below");
             reg = static_cast<RegisterViewController*>(

@@ -13,7 +13,6 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
@@ -77,7 +76,7 @@ struct Screen {
         window.makeKeyAndVisible();
         // The window's own activation counts as the app becoming active; let it pass first.
         if (afterActivation) (void)QTest::qWaitForWindowActive(&window);
-        nav = new NavigationController(new PlaceholderViewController("工具"));
+        nav = new NavigationController(testsupport::titledScreen("工具"));
         window.setRootViewController(nav);
         vc = new IPCViewController;
         nav->pushViewController(vc, false);

@@ -11,7 +11,6 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/Window.h"
 #include "support/FreePort.h"
 #include "support/TestApp.h"
@@ -36,7 +35,7 @@ struct Screen {
 
     Screen() {
         window.makeKeyAndVisible();
-        nav = new NavigationController(new PlaceholderViewController("工具"));
+        nav = new NavigationController(testsupport::titledScreen("工具"));
         window.setRootViewController(nav);
         vc = new IPCViewController;
         nav->pushViewController(vc, false);
@@ -162,7 +161,7 @@ private slots:
             platform::performOnMainThread(
                 [vc, nav, leave] {
                     if (leave)
-                        nav->pushViewController(new PlaceholderViewController("其他"), false);
+                        nav->pushViewController(testsupport::titledScreen("其他"), false);
                     else
                         vc->buttonStop->tap();
                 },
@@ -279,7 +278,7 @@ private slots:
         QTRY_VERIFY(!s.vc->isClosed);
         QTRY_COMPARE(commands(), QStringList{"StartVC"});
         auto listener = s.vc->listener;
-        s.nav->pushViewController(new PlaceholderViewController("其他"), false);
+        s.nav->pushViewController(testsupport::titledScreen("其他"), false);
         QVERIFY(listener->isClosed);
         // Nothing listens any more (once the thread is out of accept): the port binds again.
         QTRY_VERIFY(testsupport::BusyPort(settings().reportPort).fd >= 0);

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "platform/ui/Controls.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
 #include "support/TestApp.h"
@@ -20,7 +19,7 @@ private slots:
     void confirmRunsBeforeTheDialogCloses() {
         Window window;
         window.makeKeyAndVisible();
-        auto* host = new PlaceholderViewController("host");
+        auto* host = testsupport::titledScreen("host");
         window.setRootViewController(host);
         auto* alert = new StyledAlertView;
         auto* user = alert->addTextField("用户名");
@@ -53,7 +52,7 @@ private slots:
     void closeButtonOnlyCloses() {
         Window window;
         window.makeKeyAndVisible();
-        auto* host = new PlaceholderViewController("host");
+        auto* host = testsupport::titledScreen("host");
         window.setRootViewController(host);
         auto* alert = new StyledAlertView;
         int runs = 0;
@@ -67,7 +66,7 @@ private slots:
     void failedValidationKeepsItOpen() {
         Window window;
         window.makeKeyAndVisible();
-        auto* host = new PlaceholderViewController("host");
+        auto* host = testsupport::titledScreen("host");
         window.setRootViewController(host);
         auto* alert = new StyledAlertView;
         auto* field = alert->addTextField("密码");
@@ -87,7 +86,7 @@ private slots:
     void durationClosesByItself() {
         Window window;
         window.makeKeyAndVisible();
-        auto* host = new PlaceholderViewController("host");
+        auto* host = testsupport::titledScreen("host");
         window.setRootViewController(host);
         auto* alert = new StyledAlertView;
         alert->showEdit(host, "t", QString(), "取消", 0.05);

@@ -32,6 +32,14 @@ private:
     QStringList* m_log;
 };
 
+// A destination that declares one value a source may hand it by name.
+class Titled : public ViewController {
+    Q_OBJECT
+    Q_PROPERTY(QString nsTitle MEMBER nsTitle)
+public:
+    QString nsTitle;
+};
+
 }  // namespace
 
 class TestNavigation : public QObject {
@@ -191,6 +199,18 @@ private slots:
         first->performSegue("nowhere", first);  // unknown segue: nothing moves
         QCOMPARE(nav->viewControllers().size(), before);
         QVERIFY(!board.instantiateViewControllerWithIdentifier("Missing"));
+    }
+
+    void segueHandsValuesToDeclaredPropertiesOnly() {
+        Titled destination;
+        StoryboardSegue segue("next", nullptr, &destination);
+        QVERIFY(segue.setDestinationValue("nsTitle", QStringLiteral("我的收藏")));
+        QCOMPARE(destination.nsTitle, QStringLiteral("我的收藏"));
+        // A misspelt name sets nothing, and leaves no stray dynamic property behind.
+        QTest::ignoreMessage(QtWarningMsg, "segue next: the destination has no property nsTitel");
+        QVERIFY(!segue.setDestinationValue("nsTitel", QStringLiteral("x")));
+        QVERIFY(destination.dynamicPropertyNames().isEmpty());
+        QCOMPARE(destination.nsTitle, QStringLiteral("我的收藏"));
     }
 
     void tabsInsideNavigationGiveTheBackTitle() {

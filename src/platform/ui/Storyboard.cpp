@@ -12,6 +12,14 @@ QString key(const QString& scene, const QString& id) {
 }
 }  // namespace
 
+bool StoryboardSegue::setDestinationValue(const char* name, const QVariant& value) const {
+    if (!m_destination || m_destination->metaObject()->indexOfProperty(name) < 0) {
+        qWarning("segue %s: the destination has no property %s", qPrintable(m_identifier), name);
+        return false;
+    }
+    return m_destination->setProperty(name, value);
+}
+
 Storyboard* Storyboard::main() {
     return gMain;
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace platform {
@@ -23,6 +24,10 @@ public:
     QString identifier() const { return m_identifier; }
     ViewController* sourceViewController() const { return m_source; }
     ViewController* destinationViewController() const { return m_destination; }
+    // Hands a value to a property the destination declares (Q_PROPERTY), by name, so the
+    // source needs nothing of the destination but the name. False, and nothing set, when the
+    // destination declares no such property.
+    bool setDestinationValue(const char* name, const QVariant& value) const;
 
 private:
     QString m_identifier;

@@ -1,59 +1,16 @@
-#include <QSignalSpy>
 #include <QtTest>
 
 #include "platform/media/CaptureSession.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/QuarterTurnView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "support/TestApp.h"
 
 using namespace platform;
 
-// The quarter-turned root view, the tap recogniser and the camera pieces the lens screen
-// stands on.
-class TestTurnedView : public QObject {
+// The tap recogniser and the camera pieces the lens screen stands on.
+class TestLensPlatform : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { testsupport::isolatePaths(); }
-
-    void contentIsTurnedAQuarter() {
-        QuarterTurnView v;
-        v.resize(375, 667);
-        v.show();
-        QCOMPARE(v.turnedFrame(), QRectF(0, 0, 667, 375));
-        QTRY_COMPARE(v.contentView()->size(), QSize(667, 375));
-        // Content (x, y) shows at (375 − y, x).
-        QCOMPARE(v.mapFromContent(QPointF(0, 0)), QPointF(375, 0));
-        QCOMPARE(v.mapFromContent(QPointF(100, 50)), QPointF(325, 100));
-        auto* red = new QWidget(v.contentView());
-        red->setGeometry(0, 0, 100, 50);
-        red->setAutoFillBackground(true);
-        QPalette pal = red->palette();
-        pal.setColor(QPalette::Window, Qt::red);
-        red->setPalette(pal);
-        red->show();
-        const QImage img = v.grab().toImage();
-        QCOMPARE(img.pixelColor(370, 10), QColor(Qt::red));   // content (10, 5)
-        QCOMPARE(img.pixelColor(330, 95), QColor(Qt::red));   // content (95, 45)
-        QCOMPARE(img.pixelColor(10, 10), QColor(Qt::white));  // content (10, 365)
-        QCOMPARE(img.pixelColor(370, 110), QColor(Qt::white));
-    }
-
-    void mouseReachesTheContentThroughTheTurn() {
-        QuarterTurnView v;
-        v.resize(375, 667);
-        v.show();
-        auto* b = new Button(QStringLiteral("go"), v.contentView());
-        b->setGeometry(500, 300, 100, 40);
-        b->show();
-        QSignalSpy spy(b, &Button::touchUpInside);
-        const QPoint at = v.mapFromContent(QPointF(550, 320)).toPoint();
-        QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(spy.count(), 1);
-        QTest::mouseClick(v.viewport(), Qt::LeftButton, {},
-                          v.mapFromContent(QPointF(450, 320)).toPoint());
-        QCOMPARE(spy.count(), 1);  // beside it
-    }
 
     void tapRecognised_data() {
         QTest::addColumn<QPoint>("press");
@@ -115,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTurnedView)
-#include "tst_turnedview.moc"
+QTEST_MAIN(TestLensPlatform)
+#include "tst_lensplatform.moc"
