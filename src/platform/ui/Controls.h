@@ -15,7 +15,12 @@ class QPainter;
 
 namespace platform {
 
-// The ring a control with the keyboard focus draws just inside `r`.
+// The ring a control with the keyboard focus draws just inside `r`: a band in
+// focusRingColor() at the edge and a white band inside it, each kFocusRingBand wide.
+constexpr double kFocusRingBand = 2;
+inline QColor focusRingColor() {
+    return QColor(0, 80, 210);
+}
 void paintFocusRing(QPainter& p, const QRectF& r, double radius);
 
 // A text label; a line count of 0 means as many lines as the text needs.
@@ -118,6 +123,9 @@ public:
 
 signals:
     void didEndOnExit();  // Return pressed
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // A picture, clipped to the view's (rounded) bounds, over an optional background and under
