@@ -4,7 +4,9 @@
 
 #include "calculators/LensSimulationViewController.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PagingScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
 #include "support/ScreenFixture.h"
@@ -85,6 +87,7 @@ private slots:
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("push");  // a segue from the tab's screen; empty: none
         QTest::newRow("论坛") << 0 << "";
+        QTest::newRow("论坛, its three sections loaded") << 0 << "sections";
         QTest::newRow("工具") << 1 << "";
         QTest::newRow("网络") << 2 << "";
         QTest::newRow("更多") << 3 << "";
@@ -99,7 +102,16 @@ private slots:
         QApplication::setActiveWindow(&s.window);
         tabs->tabButtons().at(tab)->click();
         QWidget* start = tabs->tabButtons().at(tab);
-        if (!push.isEmpty()) {
+        if (push == QLatin1String("sections")) {
+            // The other sections' pages load when first shown; then back to the first.
+            auto* paging = s.window.findChild<PagingScrollView*>(QStringLiteral("slideView"));
+            QVERIFY(paging);
+            for (const char* name : {"tabButton2", "tabButton0"}) {
+                s.window.findChild<Button*>(QString::fromLatin1(name))->tap();
+                QTRY_VERIFY(!paging->isAnimating());
+            }
+            QCOMPARE(paging->contentOffset(), QPointF(0, 0));
+        } else if (!push.isEmpty()) {
             tabs->selectedViewController()->performSegue(push, nullptr);
             auto* lens = qobject_cast<calculators::LensSimulationViewController*>(
                 s.nav->topViewController());
