@@ -43,4 +43,9 @@ platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
     return b;
 }
 
+void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton) {
+    QObject::connect(lastField, &platform::TextField::didEndOnExit, mainButton,
+                     [mainButton] { mainButton->tap(); });
+}
+
 }  // namespace account::form

@@ -20,5 +20,7 @@ platform::TextField* makeField(QWidget* parent, const QString& placeholder, int 
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y);
 // The screen's main button, blue with white text, across the page at height y.
 platform::Button* makeMainButton(QWidget* parent, const QString& title, int y);
+// Return in the form's last field taps its main button, checks and all, as a finger would.
+void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton);
 
 }  // namespace account::form

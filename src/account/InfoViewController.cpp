@@ -76,6 +76,7 @@ void InfoViewController::loadView() {
          {userNameField.data(), passwordField.data(), passwordAgainField.data()})
         connect(f, &platform::TextField::didEndOnExit, this,
                 [this, f] { textFieldDoneEditing(f); });
+    form::submitOnReturn(passwordAgainField, m_completeButton);
     v->installEventFilter(this);  // a tap beside the fields hides the keyboard
 }
 

@@ -55,6 +55,7 @@ void LoginViewController::loadView() {
     for (platform::TextField* f : {userNameField.data(), passwordField.data()})
         connect(f, &platform::TextField::didEndOnExit, this,
                 [this, f] { textFieldDoneEditing(f); });
+    form::submitOnReturn(passwordField, m_loginButton);
     v->installEventFilter(this);  // a tap beside the fields hides the keyboard
 }
 

@@ -85,6 +85,7 @@ void RegisterViewController::loadView() {
     for (platform::TextField* f : {phoneNumberField.data(), identfyField.data()})
         connect(f, &platform::TextField::didEndOnExit, this,
                 [this, f] { textFieldDoneEditing(f); });
+    form::submitOnReturn(identfyField, sureButton);
     v->installEventFilter(this);  // a tap beside the fields hides the keyboard
 }
 

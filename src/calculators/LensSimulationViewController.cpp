@@ -269,6 +269,13 @@ void LensSimulationViewController::setUpCameraLayer() {
     layer->show();
 }
 
+bool LensSimulationViewController::performBackControl() {
+    // The screen's own back button stands in for the hidden bar's.
+    if (!m_backButton || !m_backButton->isVisible()) return false;
+    m_backButton->tap();
+    return true;
+}
+
 void LensSimulationViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* window = platform::Window::keyWindow()) {

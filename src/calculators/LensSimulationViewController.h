@@ -83,6 +83,7 @@ protected:
 public:
     // The way back while the navigation bar is out of the landscape picture.
     platform::Button* backButton() const { return m_backButton; }
+    bool performBackControl() override;
 
 private:
     void computeAngles();

@@ -22,6 +22,11 @@ public:
 
     // Steps back one page, or pops the screen when the page has no history left.
     void back();
+    // The bar's back item is this screen's back control.
+    bool performBackControl() override {
+        back();
+        return true;
+    }
 
     // Outlets and properties.
     QPointer<platform::WebView> webView;

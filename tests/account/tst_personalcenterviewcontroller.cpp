@@ -307,6 +307,34 @@ private slots:
         QCOMPARE(s.peers.accounts.requestCount("alterpassword"), 0);
     }
 
+    // Return in the dialog's last field is the tap on 确定: its checks first, then the change.
+    void returnInTheLastFieldConfirms_data() {
+        QTest::addColumn<QString>("oldPw");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("refused by a check") << "demo1"
+                                            << "输入信息有误！" << true;
+        QTest::newRow("changed") << QString(kDemoPassword) << "密码修改成功！" << false;
+    }
+    void returnInTheLastFieldConfirms() {
+        QFETCH(QString, oldPw);
+        QFETCH(QString, message);
+        QFETCH(bool, open);
+        CentreScreen s;
+        QVERIFY(s.loaded());
+        QApplication::setActiveWindow(&s.window);
+        auto* dialog = s.openDialog(oldPw, "newpass1", "newpass1");
+        QVERIFY(dialog);
+        dialog->textFields().last()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), dialog->textFields().last());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::alertMessages(), QStringList{message}, 15000);
+        QTRY_COMPARE(dialogOpen(dialog), open);
+        QCOMPARE(s.peers.accounts.requestCount("alterpassword"), open ? 0 : 1);
+        platform::AlertController::visibleAlerts().first()->tapAction("确定");
+        if (open) dialog->tapButton(QStringLiteral("取消"));
+    }
+
     void passwordChangeStoresAndLogsIn() {
         CentreScreen s;
         QVERIFY(s.loaded());

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -139,6 +140,34 @@ private slots:
         QTest::mouseClick(s.backButton(), Qt::LeftButton);
         QCOMPARE(s.topScene(), QStringLiteral("More"));
         QCOMPARE(s.nav->viewControllers().size(), 1);
+    }
+
+    // Escape and Alt+Left are the back button: the page's history first, then the screen.
+    void backKeysWalkHistoryThenPop_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void backKeysWalkHistoryThenPop() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        PostScreen s(threadUrl("101"));
+        QApplication::setActiveWindow(&s.window);
+        QVERIFY(s.waitTitle(0));
+        QVERIFY(forumtest::clickLink(s.post->webView, "page=2"));
+        QVERIFY(s.waitTitle(1));
+        auto press = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &s.window, Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        };
+        press();
+        QVERIFY(s.waitTitle(2));
+        QVERIFY(!s.post->webView->url().toString().contains("page="));
+        QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+        press();
+        QTRY_COMPARE(s.topScene(), QStringLiteral("More"));
     }
 
     void withoutAddressLoadsNothingAndBackPops() {

@@ -1,12 +1,18 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
+#include <cmath>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PagingScrollView.h"
 #include "platform/ui/StyledAlertView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 #include "support/TestApp.h"
 
@@ -47,6 +53,85 @@ struct Screen {
     }
     static QWidget* focus() { return QApplication::focusWidget(); }
 };
+
+// A screen with a button and a field; with `ownBack`, a back control of its own that counts.
+class Page : public ViewController {
+public:
+    explicit Page(const QString& title, bool ownBack = false) : m_ownBack(ownBack) {
+        setTitle(title);
+    }
+    Button* button = nullptr;
+    TextField* field = nullptr;
+    int ownBackRuns = 0;
+    bool performBackControl() override {
+        if (!m_ownBack) return false;
+        ++ownBackRuns;
+        return true;
+    }
+
+protected:
+    void loadView() override {
+        auto* v = new QWidget;
+        setView(v);
+        field = new TextField(v);
+        field->setGeometry(20, 100, 200, 30);
+        button = new Button(title(), v);
+        button->setGeometry(20, 150, 100, 40);
+    }
+
+private:
+    bool m_ownBack;
+};
+
+// A navigation stack in an active window: the root screen, and one pushed over it from the
+// root's button holding the focus.
+struct Stack {
+    Window window;
+    Page* root = new Page(QStringLiteral("根"));
+    NavigationController* nav = new NavigationController(root);
+    Page* top = nullptr;
+    Stack() {
+        window.makeKeyAndVisible();
+        window.setRootViewController(nav);
+        QApplication::setActiveWindow(&window);
+        root->button->setFocus(Qt::TabFocusReason);
+    }
+    void push(Page* page) {
+        top = page;
+        nav->pushViewController(page, false);
+    }
+    // The key as the user gives it: to the focused widget, or to the window with none.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* to = QApplication::focusWidget();
+        QTest::keyClick(to ? to : &window, key, modifiers);
+    }
+};
+
+// The WCAG contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    auto lum = [](const QColor& c) {
+        auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How many pixels of the widget's left edge, going in from its middle row, stand out by a
+// contrast of 3:1 or more (the least a focus indicator needs) against the unfocused look.
+int ringWidth(QWidget* w) {
+    w->setFocus(Qt::TabFocusReason);
+    const QImage focused = w->grab().toImage();
+    w->clearFocus();
+    const QImage plain = w->grab().toImage();
+    const int y = focused.height() / 2;
+    int band = 0;
+    for (int x = 0; x < 8 && x < focused.width(); ++x)
+        if (contrast(QColor(focused.pixel(x, y)), QColor(plain.pixel(x, y))) >= 3) ++band;
+    return band;
+}
 
 AlertController* visibleAlert() {
     const auto list = AlertController::visibleAlerts();
@@ -217,6 +302,240 @@ private slots:
         QTest::keyClick(Screen::focus(), Qt::Key_Return);
         QCOMPARE(ran, QStringLiteral("取消"));
         QVERIFY(!visibleAlert());
+    }
+
+    void backKeys_data() {
+        QTest::addColumn<QString>("screen");  // plain, own back, bar hidden, no back button, root
+        QTest::addColumn<QString>("focus");   // button, field, bar, nowhere
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("result");  // popped, own back, stays
+        const int esc = Qt::Key_Escape, left = Qt::Key_Left, alt = Qt::AltModifier;
+        QTest::newRow("Escape on a button") << "plain"
+                                            << "button" << esc << 0 << "popped";
+        QTest::newRow("Escape in a field") << "plain"
+                                           << "field" << esc << 0 << "popped";
+        QTest::newRow("Escape on the bar") << "plain"
+                                           << "bar" << esc << 0 << "popped";
+        QTest::newRow("Escape, focus nowhere") << "plain"
+                                               << "nowhere" << esc << 0 << "popped";
+        QTest::newRow("Alt+Left on a button") << "plain"
+                                              << "button" << left << alt << "popped";
+        QTest::newRow("Alt+Left in a field") << "plain"
+                                             << "field" << left << alt << "popped";
+        QTest::newRow("Alt+Left on the bar") << "plain"
+                                             << "bar" << left << alt << "popped";
+        QTest::newRow("Left alone") << "plain"
+                                    << "button" << left << 0 << "stays";
+        QTest::newRow("Ctrl+Escape") << "plain"
+                                     << "button" << esc << int(Qt::ControlModifier) << "stays";
+        QTest::newRow("the screen's own back control") << "own back"
+                                                       << "button" << esc << 0 << "own back";
+        QTest::newRow("a hidden bar and no control of its own") << "bar hidden"
+                                                                << "button" << esc << 0 << "stays";
+        QTest::newRow("a hidden back button") << "no back button"
+                                              << "button" << esc << 0 << "stays";
+        QTest::newRow("the stack's root") << "root"
+                                          << "button" << esc << 0 << "stays";
+        QTest::newRow("Alt+Left at the root") << "root"
+                                              << "field" << left << alt << "stays";
+    }
+    void backKeys() {
+        QFETCH(QString, screen);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, result);
+        Stack s;
+        Page* shown = s.root;
+        if (screen != "root") {
+            s.push(new Page(QStringLiteral("上"), screen == "own back"));
+            shown = s.top;
+            if (screen == "bar hidden") s.nav->setNavigationBarHidden(true, false);
+            if (screen == "no back button") s.top->navigationItem()->setHidesBackButton(true);
+            // The pushed screen has the keyboard.
+            QVERIFY(s.top->view() == Screen::focus() ||
+                    s.top->view()->isAncestorOf(Screen::focus()));
+        }
+        if (focus == "button") shown->button->setFocus(Qt::TabFocusReason);
+        if (focus == "field") shown->field->setFocus(Qt::TabFocusReason);
+        if (focus == "bar") {
+            QVERIFY(s.nav->navigationBar()->isBackButtonVisible());
+            s.nav->navigationBar()
+                ->findChild<QPushButton*>("backButton")
+                ->setFocus(Qt::TabFocusReason);
+        }
+        if (focus == "nowhere") Screen::focus()->clearFocus();
+        s.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const int depth = screen == "root" || result == "popped" ? 1 : 2;
+        QCOMPARE(s.nav->viewControllers().size(), depth);
+        if (screen == "own back") QCOMPARE(s.top->ownBackRuns, result == "own back" ? 1 : 0);
+        if (result == "popped") {
+            // Back where the user left: on the button that opened the screen.
+            QCOMPARE(Screen::focus(), s.root->button);
+        }
+    }
+
+    void escapeInAnAlertClosesOnlyTheAlert() {
+        Stack s;
+        s.push(new Page(QStringLiteral("上")));
+        s.top->button->setFocus(Qt::TabFocusReason);
+        auto* alert = new AlertController(QStringLiteral("提示"), QStringLiteral("消息"));
+        alert->addAction({QStringLiteral("确定"), AlertActionStyle::Default, {}});
+        s.top->presentViewController(alert, true);
+        s.press(Qt::Key_Escape);
+        QVERIFY(!visibleAlert());
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+        QCOMPARE(Screen::focus(), s.top->button);
+        // The next Escape is the screen's again.
+        s.press(Qt::Key_Escape);
+        QCOMPARE(s.nav->viewControllers().size(), 1);
+    }
+
+    void navigationBarButtonsTakeTheActivationKeys_data() {
+        QTest::addColumn<QString>("button");  // back, item
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char* b : {"back", "item"}) {
+            QTest::addRow("%s, Space", b) << b << int(Qt::Key_Space) << 0;
+            QTest::addRow("%s, Return", b) << b << int(Qt::Key_Return) << 0;
+            QTest::addRow("%s, Enter", b) << b << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+    void navigationBarButtonsTakeTheActivationKeys() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Stack s;
+        s.push(new Page(QStringLiteral("上")));
+        int itemRuns = 0;
+        BarButtonItem item;
+        item.title = QStringLiteral("分享");
+        item.action = [&itemRuns] { ++itemRuns; };
+        s.top->navigationItem()->setRightBarButtonItems({item});
+        NavigationBar* bar = s.nav->navigationBar();
+        QPushButton* b = button == "back" ? bar->findChild<QPushButton*>("backButton")
+                                          : bar->rightButtons().value(0);
+        QVERIFY(b);
+        b->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Screen::focus(), b);
+        s.press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (button == "back")
+            QCOMPARE(s.nav->viewControllers().size(), 1);
+        else
+            QCOMPARE(itemRuns, 1);
+    }
+
+    void focusRingsArePlainlyVisible_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("a button on white") << "white button";
+        QTest::newRow("a blue button") << "blue button";
+        QTest::newRow("a text field") << "field";
+        QTest::newRow("a round blue view that takes taps") << "blue view";
+        QTest::newRow("a picture that takes taps") << "picture";
+    }
+    void focusRingsArePlainlyVisible() {
+        QFETCH(QString, control);
+        Screen s;
+        QWidget* w = nullptr;
+        if (control == "field") {
+            w = s.field;
+        } else if (control.endsWith("button")) {
+            w = s.first;
+            if (control == "blue button") {
+                s.first->setBackgroundColor(QColor(0, 0, 255));
+                s.first->setTitleColor(Qt::white);
+                s.first->setCornerRadius(6);
+            }
+        } else {
+            auto* view = new ImageView(s.vc->view());
+            view->setGeometry(200, 100, 40, 40);
+            view->setCornerRadius(20);
+            if (control == "blue view") {
+                view->setBackgroundColor(QColor(0, 0, 255));
+            } else {
+                QPixmap light(40, 40);
+                light.fill(QColor(230, 230, 230));
+                view->setImage(light);
+            }
+            (new TapGestureRecognizer([] {}))->addToView(view);
+            view->show();
+            w = view;
+        }
+        // A band of at least two pixels that stands out from the control's own look.
+        QVERIFY2(ringWidth(w) >= 2, qPrintable(QString::number(ringWidth(w))));
+    }
+
+    void tabPassesOverWhatIsNotOnScreen() {
+        Screen s;
+        if (!QTest::qWaitForWindowActive(&s.window)) QSKIP("the window cannot be activated");
+        // Two pages side by side, a button on each; a button out of the window; an empty one.
+        auto* paging = new PagingScrollView(s.vc->view());
+        paging->setGeometry(0, 200, 375, 100);
+        paging->setContentSize(QSizeF(750, 100));
+        auto* page1 = new Button(QStringLiteral("页一"), paging->contentView());
+        page1->setGeometry(20, 20, 100, 40);
+        auto* page2 = new Button(QStringLiteral("页二"), paging->contentView());
+        page2->setGeometry(395, 20, 100, 40);
+        auto* outside = new Button(QStringLiteral("外"), s.vc->view());
+        outside->setGeometry(400, 300, 100, 40);
+        auto* empty = new Button(QStringLiteral("空"), s.vc->view());
+        empty->setGeometry(20, 400, 0, 0);
+        paging->show();
+        page1->show();
+        page2->show();
+        outside->show();
+        empty->show();
+        auto walk = [&](Qt::KeyboardModifiers modifiers) {
+            QList<QWidget*> stops;
+            s.field->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(Screen::focus(), Qt::Key_Tab, modifiers);
+                stops << Screen::focus();
+            }
+            return stops;
+        };
+        const QList<QWidget*> forward{s.first, s.second, page1, s.field,
+                                      s.first, s.second, page1, s.field};
+        QCOMPARE(walk({}), forward);
+        const QList<QWidget*> backward{page1, s.second, s.first, s.field,
+                                       page1, s.second, s.first, s.field};
+        QCOMPARE(walk(Qt::ShiftModifier), backward);
+        // The other page, once shown, is the stop, and the first is not.
+        paging->setContentOffset(QPointF(375, 0));
+        QCOMPARE(walk({}).mid(0, 4), (QList<QWidget*>{s.first, s.second, page2, s.field}));
+    }
+
+    void tabFocusFollowsTheChosenTab() {
+        Window window;
+        window.makeKeyAndVisible();
+        auto* tabs = new TabBarController;
+        auto* forum = new Page(QStringLiteral("论坛"));
+        forum->tabBarItem().title = QStringLiteral("论坛");
+        auto* tools = new Page(QStringLiteral("工具"));
+        tools->tabBarItem().title = QStringLiteral("工具");
+        tabs->setViewControllers({forum, tools});
+        auto* nav = new NavigationController(tabs);
+        window.setRootViewController(nav);
+        QApplication::setActiveWindow(&window);
+        const auto items = tabs->tabButtons();
+        // By keyboard onto the 论坛 item, then a click on 工具: the ring goes with the click.
+        items[0]->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(items[1], Qt::LeftButton);
+        QCOMPARE(tabs->selectedIndex(), 1);
+        QCOMPARE(Screen::focus(), items[1]);
+        QVERIFY(!items[0]->hasFocus());
+        // From the screen of a tab, a click on another: the focus leaves the hidden screen.
+        tools->button->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(items[0], Qt::LeftButton);
+        QCOMPARE(Screen::focus(), items[0]);
+        // Into a pushed screen and back: the focus is where the user left it.
+        forum->button->setFocus(Qt::TabFocusReason);
+        nav->pushViewController(new Page(QStringLiteral("个人中心")), false);
+        QVERIFY(!tabs->view()->isAncestorOf(Screen::focus()));
+        QTest::keyClick(Screen::focus(), Qt::Key_Escape);
+        QCOMPARE(nav->topViewController(), tabs);
+        QCOMPARE(Screen::focus(), forum->button);
     }
 
     void styledAlertReturnConfirmsEscapeCloses_data() {

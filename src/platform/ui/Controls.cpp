@@ -69,14 +69,17 @@ bool isActivationKey(int key) {
 }  // namespace
 
 void paintFocusRing(QPainter& p, const QRectF& r, double radius) {
+    // Two bands, each plainly visible where the other is not: the dark blue one on white or
+    // light controls, the white one on blue or dark ones (the main buttons, the + button).
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 122, 255, 200), 2));
+    p.setPen(QPen(focusRingColor(), kFocusRingBand));
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
-    p.setPen(QPen(QColor(255, 255, 255, 220), 1));
-    p.drawRoundedRect(r.adjusted(2.5, 2.5, -2.5, -2.5), std::max(0.0, radius - 1.5),
-                      std::max(0.0, radius - 1.5));
+    const double inner = 1.5 * kFocusRingBand;
+    const double innerRadius = std::max(0.0, radius - kFocusRingBand);
+    p.setPen(QPen(Qt::white, kFocusRingBand));
+    p.drawRoundedRect(r.adjusted(inner, inner, -inner, -inner), innerRadius, innerRadius);
     p.restore();
 }
 
@@ -265,6 +268,11 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Button::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & Qt::AltModifier) {
+        // Alt with an arrow is the window's (Alt+Left goes back), not a move to the next button.
+        e->ignore();
+        return;
+    }
     if (!isActivationKey(e->key()) || (e->modifiers() & ~Qt::KeypadModifier).toInt() != 0) {
         QAbstractButton::keyPressEvent(e);
         return;
@@ -330,6 +338,15 @@ void Button::paintEvent(QPaintEvent*) {
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::returnPressed, this, &TextField::didEndOnExit);
+}
+
+void TextField::paintEvent(QPaintEvent* e) {
+    QLineEdit::paintEvent(e);
+    // The caret alone is too little to find the field that takes the typing.
+    if (hasFocus()) {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(rect()), 4);
+    }
 }
 
 void TextField::setPlaceholderText(const QString& text) {

@@ -15,7 +15,12 @@ class QPainter;
 
 namespace platform {
 
-// The ring a control with the keyboard focus draws just inside `r`.
+// The ring a control with the keyboard focus draws just inside `r`: a band in
+// focusRingColor() at the edge and a white band inside it, each kFocusRingBand wide.
+constexpr double kFocusRingBand = 2;
+inline QColor focusRingColor() {
+    return QColor(0, 80, 210);
+}
 void paintFocusRing(QPainter& p, const QRectF& r, double radius);
 
 // At most this many characters of a text go on screen; a longer one ends in "…". A label
@@ -134,6 +139,9 @@ public:
 
 signals:
     void didEndOnExit();  // Return pressed
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // A picture, clipped to the view's (rounded) bounds, over an optional background and under

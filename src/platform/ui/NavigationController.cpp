@@ -1,16 +1,45 @@
 #include "platform/ui/NavigationController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
+
+namespace {
+// Alt with an arrow climbs to the window (Alt+Left goes back) instead of moving the focus on,
+// as a push button would take it.
+class AltArrowsClimb : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress ||
+            !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::AltModifier))
+            return false;
+        e->ignore();
+        return true;
+    }
+};
+
+// A push button outside a dialog takes only Space; the bar's buttons take Return and Enter
+// as the app's own buttons do.
+void takeKeys(QPushButton* b, QObject* climb) {
+    b->setAutoDefault(true);
+    b->installEventFilter(climb);
+}
+}  // namespace
 
 NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     : QWidget(parent), m_owner(owner) {
@@ -26,6 +55,8 @@ NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFlat(true);
     m_back->setFocusPolicy(Qt::TabFocus);
+    m_keys = new AltArrowsClimb(this);
+    takeKeys(m_back, m_keys);
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QPushButton::clicked, this, [this] { tapBackButton(); });
 }
@@ -60,6 +91,7 @@ QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
     auto* b = new QPushButton(this);
     b->setFlat(true);
     b->setFocusPolicy(Qt::TabFocus);
+    takeKeys(b, m_keys);
     if (!item.imageName.isEmpty()) {
         b->setIcon(QIcon(item.imageName));
         b->setIconSize(QSize(28, 28));
@@ -229,7 +261,12 @@ void NavigationController::pushViewController(ViewController* vc, bool animated)
     if (old && shown) old->setAppearing(false, animated);
     vc->view();
     if (shown) vc->setAppearing(true, animated);
+    // The keyboard goes with the user to the new screen and comes back where it was.
+    const bool focusHere = holdsFocus();
+    if (QWidget* focus = QApplication::focusWidget(); old && focus && view()->isAncestorOf(focus))
+        m_focusBelow.insert(old, focus);
     installTop(vc);
+    if (shown && focusHere) vc->view()->setFocus(Qt::OtherFocusReason);
     if (old) old->view()->hide();
     if (old && shown) old->setAppeared();
     if (shown) vc->setAppeared();
@@ -243,8 +280,18 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated) {
     const bool shown = isVisible();
     if (shown) top->setAppearing(false, animated);
     m_stack.removeAll(top);
+    m_focusBelow.remove(top);
+    const QPointer<QWidget> was = m_focusBelow.take(below);
+    const bool focusHere = holdsFocus();
     if (shown) below->setAppearing(true, animated);
     installTop(below);
+    // Before the top goes: hiding the focused widget would pass the focus on down the chain.
+    if (shown && focusHere) {
+        if (was && was->isVisible())
+            was->setFocus(Qt::OtherFocusReason);
+        else
+            below->view()->setFocus(Qt::OtherFocusReason);
+    }
     top->view()->hide();
     if (shown) top->setAppeared();
     if (shown) below->setAppeared();
@@ -269,6 +316,8 @@ void NavigationController::setViewControllers(const QList<ViewController*>& vcs,
         }
     }
     m_stack.clear();
+    m_focusBelow.clear();
+    const bool focusHere = holdsFocus();
     for (auto* vc : vcs) {
         vc->setParent(this);
         vc->view()->setParent(view());
@@ -277,6 +326,7 @@ void NavigationController::setViewControllers(const QList<ViewController*>& vcs,
     }
     if (next && next != old && shown) next->setAppearing(true, animated);
     if (next) installTop(next);
+    if (next && next != old && shown && focusHere) next->view()->setFocus(Qt::OtherFocusReason);
     if (old && old != next) {
         old->view()->hide();
         if (shown) old->setAppeared();
@@ -294,6 +344,44 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
         m_bar->setVisible(!hidden);
         layoutChildren();
     }
+}
+
+bool NavigationController::performBackControl() {
+    ViewController* top = topViewController();
+    if (!top) return false;
+    if (top->performBackControl()) return true;
+    if (m_barHidden || !m_bar || !m_bar->isBackButtonVisible()) return false;
+    m_bar->tapBackButton();
+    return true;
+}
+
+bool NavigationController::holdsFocus() {
+    // With the focus nowhere, the user is still on this stack's screen.
+    QWidget* focus = QApplication::focusWidget();
+    return !focus || focus->isWindow() || view()->isAncestorOf(focus);
+}
+
+bool NavigationController::handleBackKey(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const bool escape = e->key() == Qt::Key_Escape && mods == Qt::NoModifier;
+    const bool altLeft = e->key() == Qt::Key_Left && mods == Qt::AltModifier;
+    if ((!escape && !altLeft) || e->isAutoRepeat() || !isVisible()) return false;
+    // A dialog keeps its keys; otherwise the stack that holds the focus answers, or, with the
+    // focus nowhere, the outermost stack.
+    if (!AlertController::visibleAlerts().isEmpty() || !StyledAlertView::visibleAlerts().isEmpty())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool ours = focus && !focus->isWindow() ? view()->isAncestorOf(focus)
+                                                  : navigationController() == nullptr;
+    return ours && performBackControl();
+}
+
+void NavigationController::watchKeysOf(QWidget* window) {
+    if (window == m_keyWindow) return;
+    if (m_keyWindow) m_keyWindow->removeEventFilter(this);
+    m_keyWindow = window;
+    // Keys the focused widget leaves unused climb to its window and end up here.
+    if (window) window->installEventFilter(this);
 }
 
 bool NavigationController::canInteractivePop() const {
@@ -337,6 +425,10 @@ void NavigationController::layoutChildren() {
 
 bool NavigationController::eventFilter(QObject* o, QEvent* e) {
     if (isViewLoaded() && o == view() && e->type() == QEvent::Resize) layoutChildren();
+    if (isViewLoaded() && o == view() && e->type() == QEvent::Show) watchKeysOf(view()->window());
+    if (o == m_keyWindow && e->type() == QEvent::KeyPress &&
+        handleBackKey(static_cast<QKeyEvent*>(e)))
+        return true;
     if (o == m_edge) {
         if (e->type() == QEvent::MouseButtonPress) {
             m_swipeStartX = int(static_cast<QMouseEvent*>(e)->position().x());

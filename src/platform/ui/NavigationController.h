@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
 #include "platform/ui/ViewController.h"
 
+class QKeyEvent;
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
@@ -48,6 +50,7 @@ private:
     QColor m_titleColor{Qt::black};
     QLabel* m_title;
     QPushButton* m_back;
+    QObject* m_keys;  // the key handling the bar's buttons share
     QList<QPushButton*> m_leftButtons, m_rightButtons;
     QList<int> m_leftOffsets, m_rightOffsets;  // fixed space before each button
 };
@@ -80,6 +83,10 @@ public:
 
     QString backTitleFor(ViewController* vc) const;
 
+    // The top screen's back control: its own where it has one, else the bar's back button.
+    // Nothing where the bar is hidden or shows no back button.
+    bool performBackControl() override;
+
 protected:
     void loadView() override;
     QList<ViewController*> appearanceChildren() const override;
@@ -90,7 +97,13 @@ private:
     void installTop(ViewController* vc);
     bool canInteractivePop() const;
     void updateEdge();
+    bool holdsFocus();
+    bool handleBackKey(QKeyEvent* e);
+    void watchKeysOf(QWidget* window);
     QList<QPointer<ViewController>> m_stack;
+    // Where the keyboard focus was on each screen when the next one was pushed over it.
+    QHash<ViewController*, QPointer<QWidget>> m_focusBelow;
+    QPointer<QWidget> m_keyWindow;
     NavigationBar* m_bar = nullptr;
     QWidget* m_edge = nullptr;
     bool m_barHidden = false;

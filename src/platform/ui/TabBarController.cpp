@@ -1,5 +1,6 @@
 #include "platform/ui/TabBarController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -90,6 +91,7 @@ void TabBarController::setSelectedIndex(int index) {
     if (index < 0 || index >= vcs.size()) return;
     if (index == m_selected && vcs[index]->isViewLoaded()) {
         for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+        followWithFocus(nullptr);
         return;
     }
     view();
@@ -102,11 +104,22 @@ void TabBarController::setSelectedIndex(int index) {
     if (shown) adoptBarState(next);
     if (shown) next->setAppearing(true, false);
     next->view()->show();
+    followWithFocus(old);
     if (old) old->view()->hide();
     layoutChildren();
     if (old && shown) old->setAppeared();
     if (shown) next->setAppeared();
     for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == m_selected);
+}
+
+void TabBarController::followWithFocus(ViewController* left) {
+    // The keyboard goes where the user went: to the chosen tab, not to the item or the screen
+    // left behind, whose ring would stay on while another tab shows.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || m_selected >= m_buttons.size()) return;
+    const bool onBar = m_bar->isAncestorOf(focus);
+    if (onBar || (left && left->isViewLoaded() && left->view()->isAncestorOf(focus)))
+        m_buttons[m_selected]->setFocus(Qt::OtherFocusReason);
 }
 
 void TabBarController::viewWillAppear(bool animated) {

@@ -34,6 +34,7 @@ private:
     // The navigation bar as the selected screen leaves it: shown, with its title and items.
     // A screen that wants it otherwise changes it in its viewWillAppear.
     void adoptBarState(ViewController* child);
+    void followWithFocus(ViewController* left);
     void rebuildBar();
     void layoutChildren();
     QList<QPointer<ViewController>> m_vcs;

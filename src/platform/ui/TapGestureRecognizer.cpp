@@ -3,12 +3,36 @@
 #include <QKeyEvent>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/ui/Controls.h"
 
 namespace platform {
 
 namespace {
 // A finger that moves farther than this is dragging, not tapping.
 constexpr double kSlop = 10;
+
+// The focus ring over a view that draws none of its own (a picture, a camera area): a child
+// on top that lets every touch through to the view.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget* view) : QWidget(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        auto* round = qobject_cast<ImageView*>(view);
+        m_radius = round ? round->cornerRadius() : 4;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(rect()), m_radius);
+    }
+
+private:
+    double m_radius;
+};
 }  // namespace
 
 TapGestureRecognizer::TapGestureRecognizer(std::function<void()> action, QObject* parent)
@@ -16,11 +40,22 @@ TapGestureRecognizer::TapGestureRecognizer(std::function<void()> action, QObject
 
 void TapGestureRecognizer::addToView(QWidget* view) {
     if (m_view) m_view->removeEventFilter(this);
+    delete m_ring.data();
     m_view = view;
     if (!view) return;
     setParent(view);
     view->installEventFilter(this);
     if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::TabFocus);
+}
+
+void TapGestureRecognizer::showFocus() {
+    if (!m_view) return;
+    const bool focused = m_view->hasFocus();
+    if (!m_ring && !focused) return;
+    if (!m_ring) m_ring = new FocusRing(m_view);
+    m_ring->setGeometry(m_view->rect());
+    m_ring->setVisible(focused);
+    if (focused) m_ring->raise();
 }
 
 bool TapGestureRecognizer::eventFilter(QObject* o, QEvent* e) {
@@ -53,6 +88,11 @@ bool TapGestureRecognizer::eventFilter(QObject* o, QEvent* e) {
             }
             return true;
         }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Resize:
+            showFocus();
+            return false;
         case QEvent::KeyPress: {
             auto* ke = static_cast<QKeyEvent*>(e);
             const int k = ke->key();

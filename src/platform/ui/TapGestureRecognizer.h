@@ -10,7 +10,7 @@ namespace platform {
 
 // Recognises a tap (press and release in place) on a view and runs its action. The view's
 // presses and releases go to the recogniser, not to the view. From the keyboard, Tab reaches
-// the view and Space or Return on it is a tap.
+// the view and Space or Return on it is a tap; a ring shows while it has the focus.
 class TapGestureRecognizer : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +27,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The view takes the keyboard but may draw nothing to show it: the recogniser rings it.
+    void showFocus();
     std::function<void()> m_action;
     QPointer<QWidget> m_view;
+    QPointer<QWidget> m_ring;
     bool m_tracking = false;
     QPointF m_start;
 };

@@ -107,6 +107,11 @@ public:
 
     bool isVisible() const { return m_appearance == Appearance::Appeared; }
 
+    // Does what the screen's back control does and returns true; false where it has none.
+    // Escape and Alt+Left ask for it. A screen whose own control stands in for the
+    // navigation bar's back button answers itself; a navigation stack answers for its top.
+    virtual bool performBackControl() { return false; }
+
     // Used by containers: begin (will-) and end (did-) of an appearance change; forwarded
     // to the children the container shows.
     void setAppearing(bool appearing, bool animated);

@@ -1,6 +1,7 @@
 #include "platform/ui/WebScrollView.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <cmath>
@@ -155,6 +156,14 @@ bool WebScrollView::eventFilter(QObject* o, QEvent* e) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
             return filterMouse(static_cast<QMouseEvent*>(e));
+        case QEvent::KeyPress: {
+            // The engine keeps Escape for itself; on the desktop it is the screen's back key,
+            // so it climbs past the page to the window as any unused key does.
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (ke->key() != Qt::Key_Escape || ke->modifiers() != Qt::NoModifier) return false;
+            e->ignore();
+            return true;
+        }
         default:
             return false;
     }

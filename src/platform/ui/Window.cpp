@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -116,6 +117,14 @@ bool Window::eventFilter(QObject* o, QEvent* e) {
     if (o == m_rootView && e->type() == QEvent::Resize && m_root && m_root->isViewLoaded())
         m_root->view()->setGeometry(m_rootView->rect());
     return QWidget::eventFilter(o, e);
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    // Tab passes over what the window does not show: pages scrolled away stay in the chain.
+    QWidget* to = nextTabStop(this, focusWidget(), next);
+    if (!to) return false;
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 }  // namespace platform
