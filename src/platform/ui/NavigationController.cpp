@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/ui/Controls.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
 
