@@ -15,7 +15,6 @@
 #include "peers/TesterDevice.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/PlaceholderViewController.h"
 #include "platform/ui/StyledAlertView.h"
 #include "support/FreePort.h"
 #include "support/ScreenFixture.h"
