@@ -1,7 +1,9 @@
 #include "account/AccountForm.h"
 
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
@@ -18,19 +20,15 @@ QWidget* makePage() {
     return v;
 }
 
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width) {
+platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
     auto* f = new platform::TextField(parent);
     f->setPlaceholderText(placeholder);
     f->setAccessibleName(placeholder);
-    f->setGeometry(30, y, width, 40);
+    f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
     f->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid #c8c8c8; border-radius: 5px; padding: 0 8px;"
                        " background: white; font-size: 16px; }"));
     return f;
-}
-
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
-    return makeField(parent, placeholder, y, platform::Window::kWidth - 60);
 }
 
 platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
@@ -46,6 +44,15 @@ platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
 void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton) {
     QObject::connect(lastField, &platform::TextField::didEndOnExit, mainButton,
                      [mainButton] { mainButton->tap(); });
+}
+
+void fitToColumn(QWidget* control, const QRect& column, int left, int right) {
+    control->setGeometry(column.x() + left, control->y(),
+                         std::max(0, column.width() - left - right), control->height());
+}
+
+void centreInColumn(QWidget* control, const QRect& column) {
+    control->move(column.x() + (column.width() - control->width()) / 2, control->y());
 }
 
 }  // namespace account::form

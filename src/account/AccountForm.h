@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QRect;
 class QWidget;
 
 namespace platform {
@@ -16,11 +17,16 @@ namespace account::form {
 // A new light grey page view.
 QWidget* makePage();
 // An entry field at (30, y), named by its placeholder for screen readers.
-platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y, int width);
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y);
 // The screen's main button, blue with white text, across the page at height y.
 platform::Button* makeMainButton(QWidget* parent, const QString& title, int y);
 // Return in the form's last field taps its main button, checks and all, as a finger would.
 void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton);
+
+// Places `control` `left` points in from the column's left edge and `right` in from its
+// right edge, keeping its y and height: the forms follow the window's width this way.
+void fitToColumn(QWidget* control, const QRect& column, int left, int right);
+// Centres `control` in the column, keeping its y and size.
+void centreInColumn(QWidget* control, const QRect& column);
 
 }  // namespace account::form

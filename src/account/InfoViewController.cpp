@@ -52,8 +52,6 @@ InfoViewController::~InfoViewController() {
 void InfoViewController::loadView() {
     auto* v = form::makePage();
     setView(v);
-    const int w = platform::Window::kWidth;
-
     userNameField = form::makeField(v, QStringLiteral("用户名"), 100);
     userNameField->setObjectName(QStringLiteral("userNameField"));
     passwordField = form::makeField(v, QStringLiteral("密码"), 152);
@@ -68,7 +66,7 @@ void InfoViewController::loadView() {
 
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));
-    aiv->setGeometry((w - 37) / 2, 340, 37, 37);
+    aiv->setGeometry(0, 340, 37, 37);
 
     connect(m_completeButton, &platform::Button::touchUpInside, this,
             &InfoViewController::infoComplete);
@@ -86,6 +84,14 @@ void InfoViewController::viewDidLoad() {
     navigationItem()->setHidesBackButton(true);
     m_toast = new app::UIToast(this);
     aiv->hide();
+}
+
+void InfoViewController::viewDidLayoutSubviews() {
+    const QRect column = contentColumn();
+    for (QWidget* row : std::initializer_list<QWidget*>{userNameField, passwordField,
+                                                        passwordAgainField, m_completeButton})
+        form::fitToColumn(row, column, 30, 30);
+    form::centreInColumn(aiv, column);
 }
 
 bool InfoViewController::eventFilter(QObject* watched, QEvent* event) {

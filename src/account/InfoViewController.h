@@ -55,6 +55,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

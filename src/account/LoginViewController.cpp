@@ -28,8 +28,6 @@ LoginViewController::~LoginViewController() {
 void LoginViewController::loadView() {
     auto* v = form::makePage();
     setView(v);
-    const int w = platform::Window::kWidth;
-
     userNameField = form::makeField(v, QStringLiteral("用户名"), 100);
     userNameField->setObjectName(QStringLiteral("userNameField"));
     passwordField = form::makeField(v, QStringLiteral("密码"), 152);
@@ -43,11 +41,11 @@ void LoginViewController::loadView() {
     m_findPasswordButton->setObjectName(QStringLiteral("findPasswordButton"));
     m_findPasswordButton->setTitleColor(platform::colors::blue());
     m_findPasswordButton->setFontSize(15);
-    m_findPasswordButton->setGeometry(w - 30 - 100, 274, 100, 30);
+    m_findPasswordButton->setGeometry(0, 274, 100, 30);
 
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));
-    aiv->setGeometry((w - 37) / 2, 330, 37, 37);
+    aiv->setGeometry(0, 330, 37, 37);
 
     connect(m_loginButton, &platform::Button::touchUpInside, this, &LoginViewController::login);
     connect(m_findPasswordButton, &platform::Button::touchUpInside, this,
@@ -65,6 +63,15 @@ void LoginViewController::viewDidLoad() {
     navigationItem()->setTitle(QStringLiteral("登录"));
     m_toast = new app::UIToast(this);
     aiv->hide();
+}
+
+void LoginViewController::viewDidLayoutSubviews() {
+    const QRect column = contentColumn();
+    for (QWidget* row :
+         std::initializer_list<QWidget*>{userNameField, passwordField, m_loginButton})
+        form::fitToColumn(row, column, 30, 30);
+    form::fitToColumn(m_findPasswordButton, column, column.width() - 30 - 100, 30);
+    form::centreInColumn(aiv, column);
 }
 
 bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -129,6 +129,18 @@ platform::Button* PersonalCenterViewController::button(const QString& title) con
                           : nullptr;
 }
 
+void PersonalCenterViewController::viewDidLayoutSubviews() {
+    const QRect column = contentColumn();
+    const int w = column.width();
+    form::centreInColumn(imageViewHead, column);
+    form::fitToColumn(labelID, column, 20, 20);
+    labelTitle->setGeometry(column.x() + 20, labelTitle->y(), w / 2 - 20, labelTitle->height());
+    labelGold->setGeometry(column.x() + w / 2, labelGold->y(), w / 2 - 20, labelGold->height());
+    // The rows are the view's only direct buttons.
+    for (auto* row : view()->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly))
+        form::fitToColumn(row, column, 20, 20);
+}
+
 void PersonalCenterViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     setTitle(QStringLiteral("个人中心"));

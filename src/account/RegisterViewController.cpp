@@ -18,6 +18,7 @@ namespace {
 constexpr float kToastSeconds = 2.0f;
 constexpr int kPhoneNumberLength = 11;
 constexpr int kCodeLength = 6;
+constexpr int kCodeButtonWidth = 120;
 const char* const kGetCodeTitle = "获取验证码";
 
 double gCountDownInterval = 1.0;
@@ -56,14 +57,10 @@ RegisterViewController::~RegisterViewController() = default;
 void RegisterViewController::loadView() {
     auto* v = form::makePage();
     setView(v);
-    const int w = platform::Window::kWidth;
-    constexpr int kCodeButtonWidth = 120;
-
-    phoneNumberField = form::makeField(v, QStringLiteral("手机号码"), 100, w - 60);
+    phoneNumberField = form::makeField(v, QStringLiteral("手机号码"), 100);
     phoneNumberField->setObjectName(QStringLiteral("phoneNumberField"));
     phoneNumberField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    identfyField =
-        form::makeField(v, QStringLiteral("验证码"), 152, w - 60 - kCodeButtonWidth - 10);
+    identfyField = form::makeField(v, QStringLiteral("验证码"), 152);
     identfyField->setObjectName(QStringLiteral("identfyField"));
     identfyField->setInputMethodHints(Qt::ImhDigitsOnly);
 
@@ -73,7 +70,7 @@ void RegisterViewController::loadView() {
     getIdentfyCodeButton->setTitleColor(platform::colors::blue());
     getIdentfyCodeButton->setCornerRadius(5);
     getIdentfyCodeButton->setFontSize(14);
-    getIdentfyCodeButton->setGeometry(w - 30 - kCodeButtonWidth, 152, kCodeButtonWidth, 40);
+    getIdentfyCodeButton->setGeometry(0, 152, kCodeButtonWidth, 40);
 
     sureButton = form::makeMainButton(v, QStringLiteral("确定"), 220);
     sureButton->setObjectName(QStringLiteral("sureButton"));
@@ -94,6 +91,14 @@ void RegisterViewController::viewDidLoad() {
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
     navigationItem()->setTitle(QStringLiteral("注册"));
     m_toast = new app::UIToast(this);
+}
+
+void RegisterViewController::viewDidLayoutSubviews() {
+    const QRect column = contentColumn();
+    form::fitToColumn(phoneNumberField, column, 30, 30);
+    form::fitToColumn(identfyField, column, 30, 30 + kCodeButtonWidth + 10);
+    form::fitToColumn(getIdentfyCodeButton, column, column.width() - 30 - kCodeButtonWidth, 30);
+    form::fitToColumn(sureButton, column, 30, 30);
 }
 
 bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -59,6 +59,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -34,7 +34,7 @@ void GuideViewController::loadView() {
     setView(v);
     const int w = platform::Window::kWidth;
 
-    auto* name = new platform::Label(QStringLiteral("Talvor"), v);
+    platform::Label* name = m_nameLabel = new platform::Label(QStringLiteral("Talvor"), v);
     name->setFontSize(40, true);
     name->setTextColor(platform::colors::blue());
     name->setAlignment(Qt::AlignCenter);
@@ -71,6 +71,15 @@ void GuideViewController::loadView() {
             [this] { performSegue(QStringLiteral("showLogin"), m_loginButton); });
     connect(m_registerButton, &platform::Button::touchUpInside, this,
             [this] { performSegue(QStringLiteral("showRegister"), m_registerButton); });
+}
+
+void GuideViewController::viewDidLayoutSubviews() {
+    // Laid out for a phone's width: the name spans that column, the spinner and the buttons
+    // stay centred under it.
+    const QRect column = contentColumn();
+    m_nameLabel->setGeometry(column.x(), m_nameLabel->y(), column.width(), m_nameLabel->height());
+    for (QWidget* centred : std::initializer_list<QWidget*>{aiv, loginAndRegister})
+        centred->move(column.x() + (column.width() - centred->width()) / 2, centred->y());
 }
 
 void GuideViewController::viewDidLoad() {

@@ -37,6 +37,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
 
 private:
@@ -47,6 +48,7 @@ private:
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_registerButton;
+    QPointer<platform::Label> m_nameLabel;
 };
 
 }  // namespace app

@@ -1,5 +1,8 @@
 #include "platform/ui/ViewController.h"
 
+#include <QEvent>
+#include <algorithm>
+
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
@@ -24,6 +27,25 @@ void NavigationItem::setHidesBackButton(bool hides) {
     emit changed();
 }
 
+namespace {
+// Lays the screen out again whenever its view changes size. A filter object of its own, so
+// that a screen's own event filter (which may swallow events) cannot keep it from running.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(ViewController* owner, QWidget* view) : QObject(view), m_owner(owner) {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize && m_owner && o == parent())
+            m_owner->viewDidLayoutSubviews();
+        return false;
+    }
+
+private:
+    QPointer<ViewController> m_owner;
+};
+}  // namespace
+
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
 ViewController::~ViewController() {
@@ -36,6 +58,7 @@ QWidget* ViewController::view() {
         m_loading = true;
         loadView();
         if (!m_view) setView(new QWidget);
+        new ResizeWatcher(this, m_view);  // once the controls the layout places exist
         m_loading = false;
         viewDidLoad();
     }
@@ -44,6 +67,7 @@ QWidget* ViewController::view() {
 
 namespace {
 constexpr const char* kOwnerProperty = "platform.viewController";
+
 }  // namespace
 
 ViewController* ViewController::ofView(const QWidget* view) {
@@ -176,6 +200,12 @@ int ViewController::topLayoutLength() const {
 
 int ViewController::bottomLayoutLength() const {
     return tabBarController() ? TabBarController::kBarHeight : 0;
+}
+
+QRect ViewController::contentColumn() const {
+    const QSize size = m_view ? m_view->size() : QSize(Window::kWidth, Window::kHeight);
+    const int width = std::min(size.width(), Window::kWidth);
+    return {(size.width() - width) / 2, 0, width, size.height()};
 }
 
 }  // namespace platform

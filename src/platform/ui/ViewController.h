@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -102,6 +103,7 @@ public:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
+    // Called on every resize of the view, and once more as the screen appears.
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
@@ -120,6 +122,9 @@ public:
     // Space the bars take at the top and bottom of this screen's view.
     int topLayoutLength() const;
     int bottomLayoutLength() const;
+    // The phone-wide column of a screen laid out for one phone width: Window::kWidth wide and
+    // centred in a wider view, the view's whole width in a narrower one.
+    QRect contentColumn() const;
 
 protected:
     void setView(QWidget* view);
