@@ -1,7 +1,10 @@
+#include <QAccessible>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
@@ -247,6 +250,120 @@ private slots:
         device->endGeneratingDeviceOrientationNotifications();
         device->setOrientation(DeviceOrientation::Portrait);
         QCOMPARE(spy.count(), 1);
+    }
+
+    // A one-line label too narrow for its text draws it elided at the end, the label's text
+    // and what assistive technology reads staying whole; a wrapping one wraps.
+    void labelElidesWhatIsTooWide_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("elided");
+        const QString longText = QString(300, u'金');
+        QTest::newRow("short") << QStringLiteral("积分：42") << 1 << false;
+        QTest::newRow("too wide") << longText << 1 << true;
+        QTest::newRow("beyond what is shown at all") << QString(20000, u'x') << 1 << true;
+        QTest::newRow("too wide, wrapping") << longText << 0 << false;
+        QTest::newRow("markup-like, too wide")
+            << QStringLiteral(R"(<img src="/dev/zero">)").repeated(40) << 1 << true;
+    }
+    void labelElidesWhatIsTooWide() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(bool, elided);
+        QWidget top;
+        auto* label = new Label(&top);
+        label->setNumberOfLines(lines);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFontSize(15);
+        label->setGeometry(0, 0, 160, 60);
+        label->setText(text);
+        top.resize(160, 60);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+
+        QCOMPARE(label->text(), text);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), label->shownText());
+        const QString drawn = label->drawnText();
+        QCOMPARE(drawn != label->shownText(), elided);
+        if (!elided) return;
+        QVERIFY(drawn.endsWith(QChar(0x2026)));
+        QVERIFY(text.startsWith(drawn.chopped(1)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(drawn) <= label->contentsRect().width());
+        // It paints what it says it draws: the same as a label given that text.
+        Label same(drawn);
+        same.setAlignment(Qt::AlignCenter);
+        same.setFontSize(15);
+        same.resize(label->size());
+        QCOMPARE(label->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                 same.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+        // Wide enough again, it shows everything; narrower, it elides anew.
+        label->resize(label->fontMetrics().horizontalAdvance(label->shownText()), 60);
+        QCOMPARE(label->drawnText(), label->shownText());
+        label->resize(80, 60);
+        QVERIFY(label->drawnText().size() < drawn.size());
+        label->setText(QStringLiteral("短"));
+        QCOMPARE(label->drawnText(), QStringLiteral("短"));
+    }
+
+    // The bar's title sits in the space the bar's items leave: centred in the bar where it fits
+    // there, moved aside where only that fits, elided where even the whole space is too small.
+    // It never lies under a button.
+    void barTitleStaysClearOfTheButtons_data() {
+        QTest::addColumn<QString>("below");  // the screen under the top one: the back title
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("left");   // left items, in place of the back button
+        QTest::addColumn<int>("right");  // right items
+        QTest::addColumn<QString>("placed");
+        const QString longTitle = QStringLiteral("关于Talvor的用户服务协议与隐私政策").repeated(3);
+        QTest::newRow("short, with a back button") << "A"
+                                                   << "B" << 0 << 0 << "centred";
+        QTest::newRow("short, with items") << "A"
+                                           << "设置" << 1 << 2 << "centred";
+        QTest::newRow("beside a long back title")
+            << "一个相当长的上一页的标题"
+            << "十一个字的标题也不算很短" << 0 << 0 << "aside";
+        QTest::newRow("long, with a back button")
+            << "关于Talvor" << longTitle << 0 << 0 << "elided";
+        QTest::newRow("long, back button and an item") << "A" << longTitle << 0 << 1 << "elided";
+        QTest::newRow("long, between items") << "A" << longTitle << 2 << 1 << "elided";
+        QTest::newRow("long, no items") << QString() << longTitle << 0 << 0 << "elided";
+    }
+    void barTitleStaysClearOfTheButtons() {
+        QFETCH(QString, below);
+        QFETCH(QString, title);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        QFETCH(QString, placed);
+        QStringList log;
+        Window window;
+        window.makeKeyAndVisible();
+        auto* top = new Probe(title, &log);
+        auto* nav = new NavigationController(below.isNull() ? top : new Probe(below, &log));
+        window.setRootViewController(nav);
+        if (!below.isNull()) nav->pushViewController(top, false);
+        BarButtonItem item;
+        item.title = QStringLiteral("分享");
+        top->navigationItem()->setLeftBarButtonItems(QList<BarButtonItem>(left, item));
+        top->navigationItem()->setRightBarButtonItems(QList<BarButtonItem>(right, item));
+
+        NavigationBar* bar = nav->navigationBar();
+        QCOMPARE(bar->titleText(), title);
+        QList<QPushButton*> buttons = bar->leftButtons() + bar->rightButtons();
+        if (bar->isBackButtonVisible()) buttons << bar->findChild<QPushButton*>("backButton");
+        QCOMPARE(buttons.size(), left + right + (below.isNull() || left ? 0 : 1));
+        const QRect r = bar->titleGeometry();
+        for (QPushButton* b : buttons)
+            QVERIFY2(!r.intersects(b->geometry()), qPrintable(b->text()));
+        QVERIFY(r.left() >= 0 && r.right() < bar->width());
+
+        auto* label = bar->findChild<Label*>();
+        QVERIFY(label);
+        const bool centred = qAbs(r.center().x() - bar->rect().center().x()) <= 1;
+        if (placed != "elided") QCOMPARE(centred, placed == "centred");
+        QCOMPARE(label->drawnText() != title, placed == "elided");
+        if (placed == "elided") QVERIFY(label->drawnText().endsWith(QChar(0x2026)));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <cmath>
 
 namespace platform {
@@ -143,13 +144,48 @@ void Label::setCornerRadius(double r) {
     update();
 }
 
+QRect Label::textRect() const {
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+QString Label::drawnText() const {
+    const QString shown = shownText();
+    // A text with its own line breaks or a wrapping label lays out as QLabel does.
+    if (!m_elides || m_lines != 1 || wordWrap() || textFormat() != Qt::PlainText ||
+        shown.contains(u'\n'))
+        return shown;
+    const int width = textRect().width();
+    if (width != m_elided.width || font() != m_elided.font || shown != m_elided.from) {
+        const QFontMetrics fm(font());
+        m_elided.from = shown;
+        m_elided.width = width;
+        m_elided.font = font();
+        m_elided.to = fm.horizontalAdvance(shown) <= width
+                          ? shown
+                          : fm.elidedText(shown, Qt::ElideRight, width);
+    }
+    return m_elided.to;
+}
+
 void Label::paintEvent(QPaintEvent* e) {
-    if (m_background.alpha() > 0) {
+    const QString drawn = drawnText();
+    const bool elided = drawn != shownText();
+    if (m_background.alpha() > 0 || elided) {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-        p.fillPath(path, m_background);
+        if (m_background.alpha() > 0) {
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+            p.fillPath(path, m_background);
+        }
+        if (elided) {
+            // Drawn here: QLabel would centre the whole line and cut it at both ends.
+            style()->drawItemText(&p, textRect(),
+                                  int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                                  palette(), isEnabled(), drawn, foregroundRole());
+            return;
+        }
     }
     QLabel::paintEvent(e);
 }

@@ -34,7 +34,8 @@ void setPlainText(QLabel* label, const QString& text);
 // A text label; a line count of 0 means as many lines as the text needs. Its text is plain
 // text (much of it comes from peers, and rich text would load images from local paths)
 // unless a caller sets another format; a very long one is cut for display while text()
-// keeps it whole.
+// keeps it whole. A one-line label whose text is wider than the label ends what it draws
+// in "…"; text(), the accessible text and the size it asks for stay those of the whole text.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -42,8 +43,11 @@ public:
     explicit Label(const QString& text, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const;
-    // What the label shows of text().
+    // text() cut to kMaxShownCharacters: what the label lays out and sizes itself by.
     QString shownText() const { return QLabel::text(); }
+    // What the label draws at its current width: shownText(), elided at the end where a
+    // one-line label is too narrow for it.
+    QString drawnText() const;
     void setNumberOfLines(int lines);
     int numberOfLines() const { return m_lines; }
     void setTextColor(const QColor& c);
@@ -53,12 +57,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Off for a label that fits its text to its width in another way.
+    bool m_elides = true;
 
 private:
+    QRect textRect() const;
     int m_lines = 1;
     QColor m_background = QColor(0, 0, 0, 0);
     double m_cornerRadius = 0;
     QString m_text;  // whole, while the label shows what setText() made of it
+    // The last elision, kept while the text, width and font it was made for stand.
+    mutable struct {
+        QString from, to;
+        int width = -1;
+        QFont font;
+    } m_elided;
 };
 
 enum class ControlState { Normal, Highlighted, Disabled, Selected };

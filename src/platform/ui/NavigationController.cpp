@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -43,14 +42,10 @@ void takeKeys(QPushButton* b, QObject* climb) {
 
 NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     : QWidget(parent), m_owner(owner) {
-    m_title = new QLabel(this);
-    // Titles come from web pages: plain text, never markup.
-    m_title->setTextFormat(Qt::PlainText);
+    // Titles come from web pages: plain text, never markup, elided where too wide.
+    m_title = new Label(this);
     m_title->setAlignment(Qt::AlignCenter);
-    QFont f = m_title->font();
-    f.setPixelSize(17);
-    f.setBold(true);
-    m_title->setFont(f);
+    m_title->setFontSize(17, true);
     m_back = new QPushButton(this);
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setFlat(true);
@@ -75,7 +70,10 @@ void NavigationBar::setTitleTextColor(const QColor& c) {
 }
 
 QString NavigationBar::titleText() const {
-    return m_title->text();
+    return m_title->shownText();
+}
+QRect NavigationBar::titleGeometry() const {
+    return m_title->geometry();
 }
 QString NavigationBar::backButtonTitle() const {
     return isBackButtonVisible() ? m_back->text().mid(2) : QString();
@@ -116,14 +114,16 @@ void NavigationBar::refresh() {
     qDeleteAll(m_rightButtons);
     m_leftButtons.clear();
     m_rightButtons.clear();
-    m_title->setStyleSheet(QStringLiteral("color:%1;").arg(m_titleColor.name()));
+    m_title->setTextColor(m_titleColor);
+    // The ring is there, clear, when the button has no focus: the text keeps its place and
+    // sits inside the ring when it shows.
     m_back->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;"
-                       "text-align:left;}"
-                       "QPushButton:focus{border:2px solid %1;border-radius:4px;}")
+        QStringLiteral("QPushButton{color:%1;border:2px solid transparent;border-radius:4px;"
+                       "padding:0 4px;font-size:16px;text-align:left;}"
+                       "QPushButton:focus{border-color:%1;}")
             .arg(m_tint.name()));
     ViewController* top = m_owner->topViewController();
-    setPlainText(m_title, top ? top->navigationItem()->title() : QString());
+    m_title->setText(top ? top->navigationItem()->title() : QString());
     const auto stack = m_owner->viewControllers();
     bool showBack = stack.size() > 1 && top && !top->navigationItem()->hidesBackButton();
     m_leftOffsets.clear();
@@ -159,20 +159,38 @@ void NavigationBar::refresh() {
 void NavigationBar::resizeEvent(QResizeEvent*) {
     const int top = height() - NavigationController::kBarHeight;
     const int h = NavigationController::kBarHeight;
-    m_title->setGeometry(80, top, width() - 160, h);
-    m_back->setGeometry(4, top, 110, h);
+    // The back button is as wide as its title, within a tap's width and a third of the bar.
+    m_back->setGeometry(4, top, qBound(44, m_back->sizeHint().width(), 110), h);
+    int left = m_back->isHidden() ? 0 : m_back->geometry().right() + 1;
     int x = 8;
     for (int i = 0; i < m_leftButtons.size(); ++i) {
         x = qMax(0, x + m_leftOffsets.value(i));
         m_leftButtons[i]->setGeometry(x, top, 44, h);
         x += 44;
+        left = qMax(left, x);
     }
+    int right = width();
     x = width() - 8;
     for (int i = 0; i < m_rightButtons.size(); ++i) {
         x = qMin(width(), x - m_rightOffsets.value(i));
         x -= 44;
         m_rightButtons[i]->setGeometry(x, top, 44, h);
+        right = qMin(right, x);
     }
+    layOutTitle(left, right);
+}
+
+void NavigationBar::layOutTitle(int left, int right) {
+    // Centred in the bar where it fits there, as on a phone; else moved aside, and at most the
+    // whole space between the items, where it elides.
+    constexpr int kGap = 8;
+    left += kGap;
+    right -= kGap;
+    const int room = qMax(0, right - left);
+    const int wide = qMin(room, m_title->fontMetrics().horizontalAdvance(m_title->shownText()));
+    const int x = qBound(left, (width() - wide) / 2, left + room - wide);
+    m_title->setGeometry(x, height() - NavigationController::kBarHeight, wide,
+                         NavigationController::kBarHeight);
 }
 
 void NavigationBar::paintEvent(QPaintEvent*) {

@@ -8,13 +8,13 @@
 #include "platform/ui/ViewController.h"
 
 class QKeyEvent;
-class QLabel;
 class QHBoxLayout;
 class QPushButton;
 
 namespace platform {
 
 class NavigationController;
+class Label;
 
 // The bar at the top of a navigation stack. Its background also fills the status bar area.
 class NavigationBar : public QWidget {
@@ -30,6 +30,7 @@ public:
 
     // Shown for tests: the texts the bar currently displays.
     QString titleText() const;
+    QRect titleGeometry() const;
     QString backButtonTitle() const;  // empty when no back button shows
     bool isBackButtonVisible() const;
     void tapBackButton();
@@ -44,11 +45,12 @@ protected:
 
 private:
     QPushButton* makeButton(const BarButtonItem& item);
+    void layOutTitle(int left, int right);
     NavigationController* m_owner;
     QColor m_barTint{247, 247, 247};
     QColor m_tint{0, 122, 255};
     QColor m_titleColor{Qt::black};
-    QLabel* m_title;
+    Label* m_title;
     QPushButton* m_back;
     QObject* m_keys;  // the key handling the bar's buttons share
     QList<QPushButton*> m_leftButtons, m_rightButtons;

@@ -4,8 +4,12 @@
 
 namespace platform {
 
-ShrinkingLabel::ShrinkingLabel(QWidget* parent) : Label(parent) {}
-ShrinkingLabel::ShrinkingLabel(const QString& text, QWidget* parent) : Label(text, parent) {}
+ShrinkingLabel::ShrinkingLabel(QWidget* parent) : Label(parent) {
+    m_elides = false;  // it shrinks the font instead
+}
+ShrinkingLabel::ShrinkingLabel(const QString& text, QWidget* parent) : ShrinkingLabel(parent) {
+    setText(text);
+}
 
 QFont ShrinkingLabel::fittedFont() const {
     QFont f = font();
