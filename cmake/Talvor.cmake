@@ -1,34 +1,3 @@
-# Headers parsed once per build instead of once per file, where TALVOR_PRECOMPILE_HEADERS is
-# on. A precompiled header only serves files compiled with the macros it was made with, so it
-# is made by a target of its own that links what its users link and defines nothing else: one
-# for the libraries, one per test folder (Qt Test gives each folder its own
-# QT_TESTCASE_BUILDDIR).
-set(TALVOR_PCH_HEADERS
-    <QByteArray> <QColor> <QCoreApplication> <QEvent> <QHBoxLayout> <QHash> <QImage> <QList>
-    <QMouseEvent> <QObject> <QPainter> <QPalette> <QPointF> <QPointer> <QRectF> <QString>
-    <QStringList> <QTimer> <QUrl> <QVBoxLayout> <QVariant> <QWidget>
-    <atomic> <functional> <memory> <optional> <vector>)
-set(TALVOR_TEST_PCH_HEADERS <QtTest> <QSignalSpy> <httplib.h> ${TALVOR_PCH_HEADERS})
-
-# target compiles with the headers precompiled by owner, which is made, linking LINK, when
-# first asked for.
-function(talvor_precompile target owner headers)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  if(NOT TALVOR_PRECOMPILE_HEADERS)
-    return()
-  endif()
-  if(NOT TARGET ${owner})
-    # CMake makes a target's precompiled header only along with a source of its own.
-    set(empty ${PROJECT_BINARY_DIR}/talvor_pch_empty.cpp)
-    file(CONFIGURE OUTPUT ${empty} CONTENT "// Compiled only to make the precompiled headers.\n")
-    add_library(${owner} OBJECT ${empty})
-    set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
-    target_link_libraries(${owner} PRIVATE ${ARG_LINK})
-    target_precompile_headers(${owner} PRIVATE ${${headers}})
-  endif()
-  target_precompile_headers(${target} REUSE_FROM ${owner})
-endfunction()
-
 # One static library per source folder; the sources are whatever .cpp/.h lie in it, less
 # EXCLUDE, or just SOURCES where a folder holds a second library.
 function(talvor_library name)
@@ -47,8 +16,6 @@ function(talvor_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
-  # The first library is the platform's, which links Qt and nothing of ours: the one to copy.
-  talvor_precompile(${name} talvor_pch TALVOR_PCH_HEADERS LINK ${ARG_LINK})
 endfunction()
 
 # Every tst_*.cpp in the calling folder becomes one test executable linked with LINK.
@@ -59,9 +26,6 @@ function(talvor_tests)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${ARG_LINK} talvor_test_support Qt6::Test)
-    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-    talvor_precompile(${name} talvor_test_pch_${folder} TALVOR_TEST_PCH_HEADERS
-                      LINK ${ARG_LINK} talvor_test_support Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu;${ARG_ENV}"
