@@ -56,7 +56,7 @@ struct LensLayout {
 };
 inline constexpr float kLensMinColumnWidth = 160;
 inline constexpr float kLensMinColumnHeight = 18 * 16;
-inline constexpr float kLensMaxUnit = 32;
+inline constexpr float kLensMaxUnit = 26;
 inline constexpr float kLensMaxControlsWidth = 375;
 LensLayout lensLayout(const QRectF& frame);
 
