@@ -1,5 +1,6 @@
 #include "calculators/LensMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -35,13 +36,37 @@ int32_t lensWarningType(int32_t horizontal, int32_t vertical) {
     return type;
 }
 
-LensLayout lensLayout(const QRectF& turnedFrame) {
+LensLayout lensLayout(const QRectF& frame) {
     LensLayout l;
-    l.cameraHeight = float(turnedFrame.height());
+    const float fw = float(frame.width()), fh = float(frame.height());
+    const float beside = std::min(fh, (fw - kLensMinColumnWidth) / 4 * 3);
+    const float under = std::min(fw / 4 * 3, fh - kLensMinColumnHeight);
+    const bool columnUnder = under > beside;
+    l.cameraHeight = std::max(columnUnder ? under : beside, 1.0f);
     l.cameraWidth = l.cameraHeight / 3 * 4;
-    l.columnWidth = float(turnedFrame.width()) - l.cameraWidth;
-    l.unit = l.cameraHeight / 18;
-    l.textSize = l.unit / 3 * 2;
+    if (columnUnder) {
+        l.cameraOrigin = QPointF(double(fw - l.cameraWidth) * 0.5, 0);
+        l.column = QRectF(0, double(l.cameraHeight), double(fw), double(fh - l.cameraHeight));
+        l.columnWidth = fw;
+    } else {
+        l.cameraOrigin = QPointF(0, double(fh - l.cameraHeight) * 0.5);
+        l.columnWidth = fw - l.cameraWidth;
+        l.column = QRectF(double(l.cameraWidth), 0, double(l.columnWidth), double(fh));
+    }
+    l.cameraOrigin += frame.topLeft();
+    l.column.translate(frame.topLeft());
+    const float columnHeight = float(l.column.height());
+    l.unit = columnHeight / 18;
+    double top = l.column.y();
+    if (l.unit > kLensMaxUnit) {
+        l.unit = kLensMaxUnit;
+        top += double(columnHeight - 18 * l.unit) * 0.5;
+    }
+    // The longest title, "靶面尺寸（英寸）", is eight characters of the text's size.
+    l.textSize = std::min(l.unit / 3 * 2, (l.columnWidth - 8) / 8);
+    const float controlsWidth = std::min(l.columnWidth, kLensMaxControlsWidth);
+    l.controls = QRectF(l.column.x() + double(l.columnWidth - controlsWidth) * 0.5, top,
+                        double(controlsWidth), 18 * double(l.unit));
     return l;
 }
 

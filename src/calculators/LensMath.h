@@ -31,15 +31,34 @@ LensAngles lensAngles(float size, float focal, float scale);
 // 0 none, 1 horizontal, 2 vertical, 3 both above the phone camera's 60 × 46 degrees.
 int32_t lensWarningType(int32_t horizontal, int32_t vertical);
 
-// The screen's measures, from the root view's frame read after the quarter turn.
+// The screen's measures in a frame of any shape. The turned phone's frame (667 × 375) gives
+// the camera area the whole height (H, W = 4H/3) and the column the rest, as laid out for it;
+// a frame too narrow for that shrinks the camera area, and a portrait one puts the column
+// under it, whichever leaves the larger camera area. The column's units stop growing at a
+// picker row's height and its text at the width of its longest title, the controls then
+// centred in the column.
 struct LensLayout {
     float cameraWidth = 0;   // W
     float cameraHeight = 0;  // H
     float columnWidth = 0;   // C
     float unit = 0;          // t
     float textSize = 0;
+    QPointF cameraOrigin;  // the camera area's top-left corner in the frame
+    QRectF column;         // the column's white background
+    QRectF controls;       // its titles, pickers and results: 18 units high
+
+    QRectF cameraArea() const { return {cameraOrigin, QSizeF(cameraWidth, cameraHeight)}; }
+    // Units `from` to `from + count` of the controls.
+    QRectF controlRow(int from, int count) const {
+        return {controls.x(), controls.y() + from * double(unit), controls.width(),
+                count * double(unit)};
+    }
 };
-LensLayout lensLayout(const QRectF& turnedFrame);
+inline constexpr float kLensMinColumnWidth = 160;
+inline constexpr float kLensMinColumnHeight = 18 * 16;
+inline constexpr float kLensMaxUnit = 26;
+inline constexpr float kLensMaxControlsWidth = 375;
+LensLayout lensLayout(const QRectF& frame);
 
 struct LensSize {
     float width = 0;

@@ -60,52 +60,54 @@ void LensSimulationViewController::viewDidLoad() {
     m_size = decimalValue(m_arraySizeFloat[3]);
     computeAngles();
 
-    // The frame as read after the turn: the long side across, the short side down.
-    const LensLayout l = lensLayout(platform::Window::landscapeBounds());
-    const float W = l.cameraWidth, H = l.cameraHeight, C = l.columnWidth, t = l.unit;
-    m_cameraShowViewWidth = W;
-    m_cameraShowViewHeight = H;
-    m_textSize = l.textSize;
-
-    QWidget* content = root;
-    m_cameraShowView = new QWidget(content);
+    // Made here, placed by layoutScreen(): in the frame as read after the turn first, then on
+    // every change of the view's size.
+    // The column's text size first: the labels and the pickers' rows are made in it.
+    m_textSize = lensLayout(platform::Window::landscapeBounds()).textSize;
+    m_cameraArea = new QWidget(root);  // clips the live picture the zoom view enlarges
+    m_cameraArea->show();  // the content is on screen already: new subviews need showing
+    m_cameraShowView = new QWidget(m_cameraArea);
     m_cameraShowView->setObjectName(QStringLiteral("cameraShowView"));
-    m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
-    m_cameraShowView->show();  // the content is on screen already: new subviews need showing
+    m_cameraShowView->show();
 
-    auto* column = new QWidget(content);
-    column->setGeometry(pixelRect(QRectF(W, 0, C, H)));
-    column->setAutoFillBackground(true);
-    QPalette pal = column->palette();
+    m_column = new QWidget(root);
+    m_column->setAutoFillBackground(true);
+    QPalette pal = m_column->palette();
     pal.setColor(QPalette::Window, Qt::white);
-    column->setPalette(pal);
-    column->show();
+    m_column->setPalette(pal);
+    m_column->show();
 
-    addLabel(QStringLiteral("画面比例"), QRectF(W, t, C, t));
-    addPicker(m_pickerViewScale, QRectF(W, 2 * t, C, 3 * t), true, 0);
-    addLabel(QStringLiteral("镜头焦距（mm）"), QRectF(W, 5 * t, C, t));
-    addPicker(m_pickerViewFocal, QRectF(W, 6 * t, C, 3 * t), true, 2);
-    addLabel(QStringLiteral("靶面尺寸（英寸）"), QRectF(W, 9 * t, C, t));
+    const QStringList titles = {QStringLiteral("画面比例"), QStringLiteral("镜头焦距（mm）"),
+                                QStringLiteral("靶面尺寸（英寸）"), QStringLiteral("最大水平视角"),
+                                QStringLiteral("最大垂直视角")};
+    m_columnLabels.append(addLabel(titles[0]));
+    addPicker(m_pickerViewScale, true, 0);
+    m_columnLabels.append(addLabel(titles[1]));
+    addPicker(m_pickerViewFocal, true, 2);
+    m_columnLabels.append(addLabel(titles[2]));
     // Its indicator is not asked for; shown all the same so the three wheels look alike.
-    addPicker(m_pickerViewSize, QRectF(W, 10 * t, C, 3 * t), true, 3);
-    addLabel(QStringLiteral("最大水平视角"), QRectF(W, 13 * t, C, t));
-    m_labelHorizontalAngel = addLabel(QString(), QRectF(W, 14 * t, C, t));
-    addLabel(QStringLiteral("最大垂直视角"), QRectF(W, 15 * t, C, t));
-    m_labelVerticalAngel = addLabel(QString(), QRectF(W, 16 * t, C, t));
+    addPicker(m_pickerViewSize, true, 3);
+    m_columnLabels.append(addLabel(titles[3]));
+    m_labelHorizontalAngel = addLabel(QString());
+    m_columnLabels.append(addLabel(titles[4]));
+    m_labelVerticalAngel = addLabel(QString());
     m_pickerViewScale->setObjectName(QStringLiteral("pickerViewScale"));
     m_pickerViewFocal->setObjectName(QStringLiteral("pickerViewFocal"));
     m_pickerViewSize->setObjectName(QStringLiteral("pickerViewSize"));
     m_labelHorizontalAngel->setObjectName(QStringLiteral("labelHorizontalAngel"));
     m_labelVerticalAngel->setObjectName(QStringLiteral("labelVerticalAngel"));
 
-    const QRectF cameraArea(0, 0, W, H);
-    auto* overlay = new LensPreview(cameraArea);
+    // The frame as read after the turn: the long side across, the short side down.
+    layoutScreen(platform::Window::landscapeBounds().size());
+    m_cameraShowView->setGeometry(
+        pixelRect(QRectF(0, 0, m_cameraShowViewWidth, m_cameraShowViewHeight)));
+    auto* overlay = new LensPreview(QRectF(QPointF(0, 0), m_lensArea.size()));
     m_lensPreview = overlay;
     refresh();
     auto* tap = new platform::TapGestureRecognizer([this] { clickUIView(); });
     tap->addToView(overlay);
-    overlay->setParent(content);
-    overlay->setGeometry(pixelRect(cameraArea));
+    overlay->setParent(root);
+    overlay->setGeometry(pixelRect(m_lensArea));
     overlay->show();
 
     // The navigation bar would cover the column's titles in the landscape window (on the
@@ -120,30 +122,98 @@ void LensSimulationViewController::viewDidLoad() {
     m_backButton->setBackgroundColor(QColor(0, 0, 0, 110));
     m_backButton->setCornerRadius(6);
     m_backButton->setFontSize(15);
-    m_backButton->setGeometry(pixelRect(QRectF(W - 8 - 72, 8, 72, 30)));
     connect(m_backButton, &platform::Button::touchUpInside, this, [this] {
         if (auto* nav = navigationController()) nav->popViewControllerAnimated(true);
     });
     m_backButton->show();
+    placeBackButton();
 
     m_enable = true;
     initialSession();
 }
 
-platform::Label* LensSimulationViewController::addLabel(const QString& text, const QRectF& frame) {
-    auto* label = new platform::Label(text, view());
+void LensSimulationViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!m_lensPreview) return;  // still loading: viewDidLoad lays the screen out
+    const QSizeF frame = view()->size();
+    if (frame.isEmpty() || frame == m_laidOutFor) return;
+    layoutScreen(frame);
+    m_lensPreview->setGeometry(pixelRect(m_lensArea));
+    placeBackButton();
+    // The rectangle, the zoom and the live picture over the area's new size.
+    refresh();
+    applyCameraFrames();
+}
+
+void LensSimulationViewController::layoutScreen(const QSizeF& frame) {
+    m_laidOutFor = frame;
+    const LensLayout l = lensLayout(QRectF(QPointF(0, 0), frame));
+    m_cameraShowViewWidth = l.cameraWidth;
+    m_cameraShowViewHeight = l.cameraHeight;
+    const bool newTextSize = m_textSize != l.textSize;
+    m_textSize = l.textSize;
+    m_lensArea = l.cameraArea();
+    m_cameraArea->setGeometry(pixelRect(m_lensArea));
+    m_column->setGeometry(pixelRect(l.column));
+
+    // Titles at 1, 5, 9, 13 and 15 units, the pickers 3 units high under the first three,
+    // the results under the last two.
+    const int titleRows[] = {1, 5, 9, 13, 15};
+    for (int i = 0; i < m_columnLabels.size(); ++i)
+        placeLabel(m_columnLabels[i], l.controlRow(titleRows[i], 1), newTextSize);
+    m_pickerViewScale->setGeometry(pixelRect(l.controlRow(2, 3)));
+    m_pickerViewFocal->setGeometry(pixelRect(l.controlRow(6, 3)));
+    m_pickerViewSize->setGeometry(pixelRect(l.controlRow(10, 3)));
+    placeLabel(m_labelHorizontalAngel, l.controlRow(14, 1), newTextSize);
+    placeLabel(m_labelVerticalAngel, l.controlRow(16, 1), newTextSize);
+    if (newTextSize) {
+        // Rows made before keep their label; only the size of its text follows.
+        for (PickerView* p :
+             {m_pickerViewScale.data(), m_pickerViewFocal.data(), m_pickerViewSize.data()})
+            for (auto* row : p->findChildren<platform::ShrinkingLabel*>())
+                row->setFontSize(m_textSize, true);
+    }
+}
+
+void LensSimulationViewController::placeLabel(platform::Label* label, const QRectF& frame,
+                                              bool newTextSize) {
     label->setGeometry(pixelRect(frame));
+    if (newTextSize) label->setFontSize(m_textSize, true);
+}
+
+void LensSimulationViewController::placeBackButton() {
+    if (!m_backButton) return;
+    // In the camera area's top right corner, clear of the overlay's line at its top left.
+    const QRectF a = m_lensArea;
+    m_backButton->setGeometry(pixelRect(QRectF(a.right() - 8 - 72, a.top() + 8, 72, 30)));
+    m_backButton->raise();
+}
+
+void LensSimulationViewController::applyCameraFrames() {
+    const float W = m_cameraShowViewWidth, H = m_cameraShowViewHeight;
+    if (m_enable) {
+        if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
+        if (m_previewLayer) m_previewLayer->setGeometry(pixelRect(QRectF(0, 0, W, H)));
+        return;
+    }
+    const ZoomFrames z = zoomFrames({m_lensWidth, m_lensHeight}, W, H);
+    if (m_lensPreview) m_lensPreview->showRectLens(z.overlayRect, 5);
+    if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(z.cameraFrame));
+    if (m_previewLayer) m_previewLayer->setGeometry(pixelRect(z.previewFrame));
+}
+
+platform::Label* LensSimulationViewController::addLabel(const QString& text) {
+    auto* label = new platform::Label(text, view());
     label->setFontSize(m_textSize, true);
     label->setAlignment(Qt::AlignCenter);
     label->show();
     return label;
 }
 
-void LensSimulationViewController::addPicker(QPointer<PickerView>& property, const QRectF& frame,
-                                             bool indicator, int row) {
+void LensSimulationViewController::addPicker(QPointer<PickerView>& property, bool indicator,
+                                             int row) {
     auto* picker = new PickerView(view());
     property = picker;  // first, so the data source knows the picker by its property
-    picker->setGeometry(pixelRect(frame));
     picker->setShowsSelectionIndicator(indicator);
     picker->setDelegate(this);
     picker->setDataSource(this);
@@ -212,31 +282,17 @@ void LensSimulationViewController::refresh() {
 }
 
 void LensSimulationViewController::clickUIView() {
-    const float W = m_cameraShowViewWidth, H = m_cameraShowViewHeight;
     const QList<QPointer<PickerView>> pickers = {m_pickerViewScale, m_pickerViewFocal,
                                                  m_pickerViewSize};
-    if (m_enable) {
-        m_enable = false;
-        for (const auto& p : pickers) {
-            if (!p) continue;
-            p->setUserInteractionEnabled(false);
-            p->setAlpha(0.5);
-        }
-        const ZoomFrames z = zoomFrames({m_lensWidth, m_lensHeight}, W, H);
-        if (m_lensPreview) m_lensPreview->showRectLens(z.overlayRect, 5);
-        if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(z.cameraFrame));
-        if (m_previewLayer) m_previewLayer->setGeometry(pixelRect(z.previewFrame));
-    } else {
-        m_enable = true;
-        for (const auto& p : pickers) {
-            if (!p) continue;
-            p->setUserInteractionEnabled(true);
-            p->setAlpha(1.0);
-        }
-        refresh();
-        if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
-        if (m_previewLayer) m_previewLayer->setGeometry(pixelRect(QRectF(0, 0, W, H)));
+    m_enable = !m_enable;
+    for (const auto& p : pickers) {
+        if (!p) continue;
+        p->setUserInteractionEnabled(m_enable);
+        p->setAlpha(m_enable ? 1.0 : 0.5);
     }
+    // Back in the normal view, a fresh refresh brings back its rectangle.
+    if (m_enable) refresh();
+    applyCameraFrames();
 }
 
 void LensSimulationViewController::initialSession() {

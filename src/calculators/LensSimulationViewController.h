@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QSizeF>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -79,6 +81,8 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // The window may take any shape while the screen is up, and change it.
+    void viewDidLayoutSubviews() override;
 
 public:
     // The way back while the navigation bar is out of the landscape picture.
@@ -87,9 +91,14 @@ public:
 
 private:
     void computeAngles();
-    void addPicker(QPointer<platform::PickerView>& property, const QRectF& frame, bool indicator,
-                   int row);
-    platform::Label* addLabel(const QString& text, const QRectF& frame);
+    void addPicker(QPointer<platform::PickerView>& property, bool indicator, int row);
+    platform::Label* addLabel(const QString& text);
+    // Every frame of the screen, from the root view's size: the one place of its formulas.
+    void layoutScreen(const QSizeF& frame);
+    void placeLabel(platform::Label* label, const QRectF& frame, bool newTextSize);
+    void placeBackButton();
+    // The camera area's content as the normal or the zoom view has it.
+    void applyCameraFrames();
 
     platform::CaptureSession* m_session = nullptr;
     std::shared_ptr<platform::CaptureDeviceInput> m_videoInput;
@@ -117,6 +126,11 @@ private:
     bool m_statusBarWasHidden = false;
     bool m_navigationBarWasHidden = false;
     QPointer<platform::Button> m_backButton;
+    QPointer<QWidget> m_cameraArea;  // the camera area, in the root view
+    QPointer<QWidget> m_column;
+    QList<QPointer<platform::Label>> m_columnLabels;  // the five titles
+    QRectF m_lensArea;
+    QSizeF m_laidOutFor;
 };
 
 }  // namespace calculators

@@ -14,12 +14,16 @@ float div2(float v) {
 }  // namespace
 
 Geometry Geometry::forSize(float w, float h) {
+    return geometryForRadius(w, h, 0, w, w * 0.25f, h * 0.5f);
+}
+
+Geometry geometryForRadius(float w, float h, float left, float columnWidth, float r, float y) {
     Geometry g;
     g.w = w;
     g.h = h;
     g.x = w * 0.5f;
-    g.y = h * 0.5f;
-    g.r = w * 0.25f;
+    g.y = y;
+    g.r = r;
     g.rt = div2(g.r);
     g.sh = g.r / 10.0f;
     g.hsl = g.sh / 3.0f;
@@ -28,6 +32,11 @@ Geometry Geometry::forSize(float w, float h) {
     g.hsst = div2(g.hss);
     g.sht = div2(g.sh);
     g.radianForSpeed = float(3.0 * kPi / 2.0 / 6000.0);
+    g.left = left;
+    g.columnWidth = columnWidth;
+    g.gaugeWidth = 4 * r;
+    const float full = columnWidth * 0.25f;
+    g.buttonGap = r < full ? 75 * r / full : 75;
     return g;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
 
 namespace nettools {
 
@@ -67,26 +68,22 @@ int SpeedTestView::runningSelections() {
 SpeedTestView::SpeedTestView(const QRectF& frame, QWidget* parent)
     : QWidget(parent), m_currentRun(std::make_shared<std::atomic<quint64>>(0)) {
     setFrame(this, frame);
-    m_g = gauge::Geometry::forSize(float(frame.width()), float(frame.height()));
-    const double w = m_g.w;
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, gauge::groupTableBackground());
     setPalette(pal);
 
     platform::Label* result = nullptr;
-    m_viewdelay = makeColumn(QRectF(0, 16, w / 3, 60), QStringLiteral("延迟"),
-                             QStringLiteral(":/images/delay.svg"), &result);
+    m_viewdelay = makeColumn(QStringLiteral("延迟"), QStringLiteral(":/images/delay.svg"), &result);
     m_labelDelay = result;
-    m_viewDownload = makeColumn(QRectF(w / 3, 16, w / 3, 60), QStringLiteral("下载"),
-                                QStringLiteral(":/images/download.svg"), &result);
+    m_viewDownload =
+        makeColumn(QStringLiteral("下载"), QStringLiteral(":/images/download.svg"), &result);
     m_labelDownload = result;
-    m_viewUpload = makeColumn(QRectF(2 * w / 3, 16, w / 3, 60), QStringLiteral("上传"),
-                              QStringLiteral(":/images/upload.svg"), &result);
+    m_viewUpload =
+        makeColumn(QStringLiteral("上传"), QStringLiteral(":/images/upload.svg"), &result);
     m_labelUpload = result;
 
     auto* button = new platform::Button(this);
-    setFrame(button, QRectF(w / 2 - 75, double(m_g.y) + m_g.r + 75, 150, 40));
     button->setBackgroundColor(platform::colors::blue());
     button->setTitle(kStartTitle, platform::ControlState::Normal);
     // A custom button's titles are white unless told otherwise.
@@ -96,7 +93,41 @@ SpeedTestView::SpeedTestView(const QRectF& frame, QWidget* parent)
             [this, button] { buttonAction(button); });
     m_button = button;
 
+    layoutSubviews(frame.size());
     handleSpeed(QStringLiteral("0"));
+}
+
+void SpeedTestView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    layoutIfNeeded();
+}
+
+void SpeedTestView::layoutIfNeeded() {
+    // The page changes size with the window: the gauge is laid out again from it. A page that
+    // keeps its size (the phone's) keeps the geometry it was made with.
+    if (size() != m_laidOutSize) layoutSubviews(QSizeF(size()));
+}
+
+float SpeedTestView::halfZeroHeight(double fontSize) const {
+    const QFontMetricsF fm(boldFont(font(), fontSize));
+    const QRectF limit(0, 0, width(), height());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    return float(fm.boundingRect(limit, flags, QStringLiteral("0")).height() / 2.0);
+}
+
+void SpeedTestView::layoutSubviews(const QSizeF& size) {
+    m_laidOutSize = this->size();
+    m_g = gauge::Geometry::forPage(float(size.width()), float(size.height()),
+                                   float(platform::Window::kWidth),
+                                   [this](float fontSize) { return halfZeroHeight(fontSize); });
+    const double left = m_g.left, cw = m_g.columnWidth;
+    placeColumn(m_viewdelay, QRectF(left, 16, cw / 3, 60));
+    placeColumn(m_viewDownload, QRectF(left + cw / 3, 16, cw / 3, 60));
+    placeColumn(m_viewUpload, QRectF(left + 2 * cw / 3, 16, cw / 3, 60));
+    setFrame(m_button,
+             QRectF(double(m_g.x) - gauge::kButtonWidth / 2, double(m_g.y) + m_g.r + m_g.buttonGap,
+                    gauge::kButtonWidth, gauge::kButtonHeight));
+    update();
 }
 
 SpeedTestView::~SpeedTestView() {
@@ -109,25 +140,36 @@ SpeedTestView::~SpeedTestView() {
     cancelPing();
 }
 
-QWidget* SpeedTestView::makeColumn(const QRectF& frame, const QString& caption, const QString& icon,
+QWidget* SpeedTestView::makeColumn(const QString& caption, const QString& icon,
                                    platform::Label** result) {
     auto* column = new QWidget(this);
-    setFrame(column, frame);
-    const double cw = frame.width();
-    auto label = [column, cw](double top, const QString& text) {
+    auto label = [column](const QString& text) {
         auto* l = new platform::Label(text, column);
-        setFrame(l, QRectF(0, top, cw, 20));
         l->setAlignment(Qt::AlignCenter);
         l->setTextColor(platform::colors::blue());
         l->setFontSize(12, true);
         return l;
     };
-    label(0, caption);
+    label(caption);
     auto* image = new platform::ImageView(column);
-    setFrame(image, QRectF(0, 20, cw, 20));
-    image->setImage(aspectFitImage(icon, image->size()));
-    *result = label(40, QString());
+    image->setProperty("resource", icon);
+    *result = label(QString());
     return column;
+}
+
+void SpeedTestView::placeColumn(QWidget* column, const QRectF& frame) {
+    if (!column) return;
+    setFrame(column, frame);
+    const double cw = frame.width();
+    // Caption, icon and result line, 20 points each.
+    const QList<QWidget*> rows = column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QSize before = rows[i]->size();
+        setFrame(rows[i], QRectF(0, 20.0 * i, cw, 20));
+        auto* image = qobject_cast<platform::ImageView*>(rows[i]);
+        if (image && (image->size() != before || image->image().isNull()))
+            image->setImage(aspectFitImage(image->property("resource").toString(), image->size()));
+    }
 }
 
 // Display
@@ -192,12 +234,12 @@ void SpeedTestView::drawRect(QPainter& p) {
     };
 
     // Track: 270 degrees over the top.
-    p.setPen(QPen(grey, g.w / 50.0, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(grey, g.gaugeWidth / 50.0, Qt::SolidLine, Qt::FlatCap));
     p.setBrush(Qt::NoBrush);
     p.drawPath(arc(gauge::kStartAngle, 3.0 * M_PI / 2.0));
 
     // Scale labels, all placed by half the height of "0".
-    const QFont scaleFont = boldFont(font(), g.w / 25.0);
+    const QFont scaleFont = boldFont(font(), g.gaugeWidth / 25.0);
     const QFontMetricsF fm(scaleFont);
     const QRectF limit(0, 0, width(), height());
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
@@ -228,13 +270,13 @@ void SpeedTestView::drawRect(QPainter& p) {
     // Value arc.
     const double sweep = gauge::valueArcSweep(n.theta);
     if (sweep > 0) {
-        p.setPen(QPen(platform::colors::blue(), g.w / 50.0, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(platform::colors::blue(), g.gaugeWidth / 50.0, Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arc(gauge::kStartAngle, sweep));
     }
 
     // Value text, centred.
-    const QFont valueFont = boldFont(font(), g.w / 15.0);
+    const QFont valueFont = boldFont(font(), g.gaugeWidth / 15.0);
     const QSizeF box = QFontMetricsF(valueFont).boundingRect(limit, flags, m_speed).size();
     p.setFont(valueFont);
     p.setPen(platform::colors::blue());

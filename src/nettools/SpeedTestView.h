@@ -27,9 +27,13 @@ public:
     // Selections not yet handed back to the main thread (tests wait for 0).
     static int runningSelections();
 
-    // initWithFrame: the geometry comes from this frame once and for all.
+    // initWithFrame: the geometry comes from this frame, and from the view's size again
+    // whenever it changes.
     explicit SpeedTestView(const QRectF& frame, QWidget* parent = nullptr);
     ~SpeedTestView() override;
+
+    // Lays the page out again if its size has changed since it was last laid out.
+    void layoutIfNeeded();
 
     // Display
     void handleSpeed(const QString& speed);
@@ -74,13 +78,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     friend class SpeedTestTransfer;
     void setSpeed(const QString& speed) { m_speed = speed; }
     void drawRect(QPainter& p);
-    QWidget* makeColumn(const QRectF& frame, const QString& caption, const QString& icon,
-                        platform::Label** result);
+    QWidget* makeColumn(const QString& caption, const QString& icon, platform::Label** result);
+    void placeColumn(QWidget* column, const QRectF& frame);
+    // Every frame of the page and the gauge's geometry, from the page's size.
+    void layoutSubviews(const QSizeF& size);
+    float halfZeroHeight(double fontSize) const;
     void start();
     void stop();
     void latencyReport(const std::shared_ptr<SpeedTestRun>& run, int status,
@@ -89,6 +97,7 @@ private:
     void cancelPing();
 
     gauge::Geometry m_g;
+    QSize m_laidOutSize;  // in whole pixels, as the widget has it
     QPointer<platform::Button> m_button;
     QPointer<QWidget> m_viewdelay, m_viewDownload, m_viewUpload;
     QPointer<platform::Label> m_labelDelay, m_labelDownload, m_labelUpload;

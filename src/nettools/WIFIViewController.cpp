@@ -36,15 +36,9 @@ void WIFIViewController::viewDidLoad() {
     pal.setColor(QPalette::Window, platform::colors::blue());
     root->setPalette(pal);
 
-    const QRectF screen = platform::Window::mainScreenBounds();
-    m_w = float(screen.width());
-    m_h = float(screen.height()) - kHeaderBottom - kTabBarSpace;
-    const double w = m_w, h = m_h;
-
     const char* titles[2] = {"信道监测", "宽带测试"};
     for (int tag = 0; tag < 2; ++tag) {
         auto* b = new platform::Button(root);
-        setButtonFrame(b, tag);
         b->setTitle(QString::fromUtf8(titles[tag]), platform::ControlState::Normal);
         // A button made from its frame alone: the platform's custom button, white titles.
         b->setTitleColor(platform::colors::white(), platform::ControlState::Normal);
@@ -59,54 +53,58 @@ void WIFIViewController::viewDidLoad() {
     barPal.setColor(QPalette::Window, platform::colors::white());
     bar->setPalette(barPal);
     m_topBarView = bar;
-    setTopBarFrame(QRectF(0, 62, w * 0.5, 2));
 
     auto* scroll = new platform::PagingScrollView(root);
-    scroll->setGeometry(pixelRect(QRectF(0, 64, w, h)));
     scroll->setBackgroundColor(platform::colors::white());
-    scroll->setContentSize(QSizeF(2 * w, h));
     scroll->setPagingEnabled(true);
-    scroll->setDelegate(this);
     scroll->setShowsHorizontalScrollIndicator(false);
     m_scrollView = scroll;
 
+    // The pages are made from their frames: `w` and `h` first.
+    const QSizeF size = pageSize();
+    m_w = float(size.width());
+    m_h = float(size.height());
+    const double w = m_w, h = m_h;
     m_monitor = new WifiMonitorView(QRectF(0, 0, w, h), scroll->contentView());
     m_speedTest = new SpeedTestView(QRectF(w, 0, w, h), scroll->contentView());
-    // The window may change its size; the page follows it.
-    root->installEventFilter(this);
+    layoutPage(false);
+    scroll->setDelegate(this);
 }
 
-void WIFIViewController::setButtonFrame(platform::Button* b, int tag) {
-    const double w = m_w;
-    const QRectF frame(w * 0.5 * tag, 20, w * 0.5, 44);
-    b->setGeometry(pixelRect(frame));
-    b->setProperty("frame", frame);
+QSizeF WIFIViewController::pageSize() {
+    // The page's own view fills the screen.
+    const QSizeF screen = platform::Window::mainScreenBounds().size();
+    return {screen.width(), screen.height() - kHeaderBottom - kTabBarSpace};
 }
 
-bool WIFIViewController::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Resize && isViewLoaded() && o == view()) relayout();
-    return ViewController::eventFilter(o, e);
-}
-
-void WIFIViewController::relayout() {
-    const QRectF screen = platform::Window::mainScreenBounds();
-    const float w = float(screen.width());
-    const float h = float(screen.height()) - kHeaderBottom - kTabBarSpace;
-    if (w == m_w && h == m_h) return;
+void WIFIViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!m_scrollView) return;  // still loading
+    const QSizeF size = pageSize();
+    if (float(size.width()) == m_w && float(size.height()) == m_h) return;
     // The page on show stays on show; the indicator goes with it.
-    const bool second = m_scrollView && m_w > 0 && m_scrollView->contentOffset().x() > m_w / 2;
-    m_w = w;
-    m_h = h;
-    for (int tag = 0; tag < 2; ++tag)
-        if (m_tabs[tag]) setButtonFrame(m_tabs[tag], tag);
+    const bool second = m_w > 0 && m_scrollView->contentOffset().x() > m_w / 2;
+    m_w = float(size.width());
+    m_h = float(size.height());
+    layoutPage(second);
+}
+
+void WIFIViewController::layoutPage(bool second) {
+    // The header takes the whole width, as the bars of the other screens do; the indicator
+    // then follows the paging area's offset by its one formula at every width.
+    const double w = m_w, h = m_h;
+    for (int tag = 0; tag < 2; ++tag) {
+        const QRectF frame(w * 0.5 * tag, 20, w * 0.5, 44);
+        m_tabs[tag]->setGeometry(pixelRect(frame));
+        m_tabs[tag]->setProperty("frame", frame);
+    }
     setTopBarFrame(QRectF(second ? w * 0.5 : 0, 62, w * 0.5, 2));
-    if (!m_scrollView) return;
     m_scrollView->setGeometry(pixelRect(QRectF(0, 64, w, h)));
-    m_scrollView->setContentSize(QSizeF(2.0 * w, h));
-    if (m_monitor) m_monitor->setGeometry(pixelRect(QRectF(0, 0, w, h)));
-    // The gauge keeps the geometry it was made with; only its page moves and grows.
-    if (m_speedTest) m_speedTest->setGeometry(pixelRect(QRectF(w, 0, w, h)));
-    m_scrollView->setContentOffset(QPointF(second ? double(w) : 0, 0), false);
+    m_scrollView->setContentSize(QSizeF(2 * w, h));
+    m_monitor->setGeometry(pixelRect(QRectF(0, 0, w, h)));
+    m_speedTest->setGeometry(pixelRect(QRectF(w, 0, w, h)));
+    m_speedTest->layoutIfNeeded();
+    m_scrollView->setContentOffset(QPointF(second ? w : 0, 0), false);
 }
 
 platform::Button* WIFIViewController::tabButtonAt(int tag) const {

@@ -40,14 +40,16 @@ public:
     SpeedTestView* speedTestView() const { return m_speedTest; }
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
+    // A window that changes its size: `w` and `h` from the screen again, and the page laid
+    // out from them as when it loaded.
+    void viewDidLayoutSubviews() override;
 
 private:
     void setTopBarFrame(const QRectF& frame);
-    void setButtonFrame(platform::Button* b, int tag);
-    // A window that changes its size: `w` and `h` from the screen again, and the page laid
-    // out from them as when it loaded.
-    void relayout();
+    // The screen's width, and its height less the header and the tab bar.
+    static QSizeF pageSize();
+    // Every frame of the page from `w` and `h`, on its first or second page.
+    void layoutPage(bool second);
 
     QPointer<platform::PagingScrollView> m_scrollView;
     QPointer<QWidget> m_topBarView;

@@ -142,6 +142,39 @@ private slots:
         QCOMPARE(l.textSize, 375.0f / 18 / 3 * 2);
     }
 
+    // Any frame: the camera area is 4:3 and inside it, the column beside or under it, and the
+    // controls' 18 units inside the column, their text no wider than the column.
+    void layoutInAnyFrame_data() {
+        QTest::addColumn<QSizeF>("frame");
+        QTest::addColumn<bool>("under");
+        QTest::newRow("turned phone") << QSizeF(667, 375) << false;
+        QTest::newRow("turned 320 × 480") << QSizeF(480, 320) << false;
+        QTest::newRow("900 × 700") << QSizeF(900, 700) << false;
+        QTest::newRow("1920 × 1080") << QSizeF(1920, 1080) << false;
+        QTest::newRow("square: the larger camera area with the column under it")
+            << QSizeF(700, 700) << true;
+        QTest::newRow("portrait 480 × 900") << QSizeF(480, 900) << true;
+        QTest::newRow("portrait 320 × 480") << QSizeF(320, 480) << true;
+    }
+    void layoutInAnyFrame() {
+        QFETCH(QSizeF, frame);
+        QFETCH(bool, under);
+        const QRectF f(QPointF(0, 0), frame);
+        const LensLayout l = lensLayout(f);
+        const QRectF camera = l.cameraArea();
+        QVERIFY(std::abs(l.cameraWidth * 3 - l.cameraHeight * 4) < 1e-2);
+        QVERIFY(f.contains(camera));
+        QVERIFY(f.contains(l.column));
+        QVERIFY(!camera.intersects(l.column));
+        QCOMPARE(l.column.top() >= camera.bottom(), under);
+        QVERIFY(l.column.adjusted(-1e-3, -1e-3, 1e-3, 1e-3).contains(l.controls));
+        QCOMPARE(l.controls.height(), 18.0 * l.unit);
+        QVERIFY(l.unit <= kLensMaxUnit);
+        QVERIFY(3 * l.unit >= 32);  // a picker shows its selected row whole
+        QVERIFY(8 * l.textSize <= l.controls.width());
+        QVERIFY(l.textSize <= l.unit);
+    }
+
     void lensRectangleOfTheStartValues() {
         const LensSize s = lensSize(48, 37, W, H);
         const double pi = 3.14159265358979323846;

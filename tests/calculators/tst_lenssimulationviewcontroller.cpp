@@ -217,15 +217,53 @@ private slots:
         }
     }
 
-    // A window the user had made larger comes back at that size.
+    // A window the user had made larger is turned on its side, and comes back at its size;
+    // also when the user resized it while the screen was up. A landscape window is not turned.
+    void leavingGivesBackTheWindowsSize_data() {
+        QTest::addColumn<QSize>("entered");
+        QTest::addColumn<QSize>("turned");
+        QTest::addColumn<QSize>("resizedTo");
+        QTest::newRow("portrait") << QSize(700, 850) << QSize(850, 700) << QSize();
+        QTest::newRow("portrait, resized") << QSize(700, 850) << QSize(850, 700) << QSize(600, 900);
+        QTest::newRow("landscape") << QSize(900, 700) << QSize(900, 700) << QSize();
+        QTest::newRow("landscape, resized")
+            << QSize(900, 700) << QSize(900, 700) << QSize(1200, 950);
+    }
     void leavingGivesBackTheWindowsSize() {
+        QFETCH(QSize, entered);
+        QFETCH(QSize, turned);
+        QFETCH(QSize, resizedTo);
         Screen s;
         s.nav->popViewControllerAnimated(false);
-        s.window.resize(700, 850);
+        s.window.resize(entered);
         s.nav->topViewController()->performSegue("showLens", nullptr);
-        QCOMPARE(s.window.size(), QSize(667, 375));
+        QCOMPARE(s.window.size(), turned);
+        if (resizedTo.isValid()) {
+            s.window.resize(resizedTo);
+            QCOMPARE(s.window.size(), resizedTo);
+        }
         s.nav->popViewControllerAnimated(false);
-        QCOMPARE(s.window.size(), QSize(700, 850));
+        QCOMPARE(s.window.size(), entered);
+        // And again, from the size given back.
+        s.nav->topViewController()->performSegue("showLens", nullptr);
+        QCOMPARE(s.window.size(), turned);
+        s.nav->popViewControllerAnimated(false);
+        QCOMPARE(s.window.size(), entered);
+    }
+
+    // A minimum size turns with the window, so that the landscape shape fits it, and comes
+    // back on leaving.
+    void theMinimumSizeTurnsWithTheWindow() {
+        Screen s;
+        s.nav->popViewControllerAnimated(false);
+        s.window.setMinimumSize(320, 480);
+        s.window.resize(320, 480);
+        s.nav->topViewController()->performSegue("showLens", nullptr);
+        QCOMPARE(s.window.size(), QSize(480, 320));
+        QCOMPARE(s.window.minimumSize(), QSize(480, 320));
+        s.nav->popViewControllerAnimated(false);
+        QCOMPARE(s.window.size(), QSize(320, 480));
+        QCOMPARE(s.window.minimumSize(), QSize(320, 480));
     }
 
     void backButtonLeadsBack() {

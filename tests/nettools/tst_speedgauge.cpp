@@ -48,6 +48,45 @@ private slots:
         QCOMPARE(g.radianForSpeed, float(M_PI / 4000));
     }
 
+    // A page of any size: the phone's formulas in a phone-wide column where they fit; in a
+    // short page the gauge shrinks until its top label clears the result columns and the
+    // button ends inside the page.
+    void gaugeForThePage_data() {
+        QTest::addColumn<float>("w");
+        QTest::addColumn<float>("h");
+        QTest::addColumn<bool>("shrinks");
+        QTest::newRow("phone") << 375.0f << 555.0f << false;
+        QTest::newRow("320 × 480 window") << 320.0f << 368.0f << true;
+        QTest::newRow("short phone-wide page") << 375.0f << 400.0f << true;
+        QTest::newRow("700 × 850 window") << 700.0f << 738.0f << false;
+        QTest::newRow("1920 × 1080 window") << 1920.0f << 968.0f << false;
+    }
+    void gaugeForThePage() {
+        QFETCH(float, w);
+        QFETCH(float, h);
+        QFETCH(bool, shrinks);
+        auto hh = [](float fontSize) { return fontSize * 0.7f; };  // a font's "0", roughly
+        const auto g = gauge::Geometry::forPage(w, h, 375, hh);
+        const float cw = std::min(w, 375.0f);
+        QCOMPARE(g.columnWidth, cw);
+        QCOMPARE(g.left, (w - cw) / 2);
+        QCOMPARE(g.x, w / 2);
+        QCOMPARE(g.gaugeWidth, 4 * g.r);
+        QCOMPARE(g.r < cw / 4, shrinks);
+        QVERIFY(gauge::gaugeTop(g, hh(g.gaugeWidth / 25)) >= gauge::kColumnsBottom);
+        QVERIFY(gauge::buttonBottom(g) <= h - gauge::kPageMargin);
+        if (!shrinks) {
+            QCOMPARE(g.y, h / 2);
+            QCOMPARE(g.buttonGap, 75.0f);
+            const auto formulas = gauge::Geometry::forSize(cw, h);
+            QCOMPARE(g.rt, formulas.rt);
+            QCOMPARE(g.sh, formulas.sh);
+        } else {
+            QVERIFY(g.buttonGap < 75);
+            QVERIFY(g.r > cw / 6);  // shrunk no more than it needs
+        }
+    }
+
     void ticksSitOnTheCircleAtTheirAngle_data() {
         QTest::addColumn<int>("index");
         for (int i = 0; i < gauge::kTickCount; ++i)

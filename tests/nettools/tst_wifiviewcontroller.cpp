@@ -82,9 +82,14 @@ private slots:
             QCOMPARE(m_vc->monitorView()->findChild<QLabel*>()->geometry(),
                      QRectF(0, 0, w, h).toRect());
             QCOMPARE(m_vc->speedTestView()->geometry(), QRectF(w, 0, w, h).toRect());
+            // The gauge is laid out again from its page.
+            QCOMPARE(m_vc->speedTestView()->gaugeGeometry().w, float(w));
+            QCOMPARE(m_vc->speedTestView()->gaugeGeometry().h, float(h));
         }
-        // The gauge keeps the geometry it was made with.
-        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().w, 375.0f);
+        // Back on the phone, the phone's numbers.
+        const auto phone = gauge::Geometry::forSize(375, 555);
+        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().r, phone.r);
+        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().y, phone.y);
     }
 
     void tappingTheSpeedTestTabPagesToIt() {

@@ -82,11 +82,28 @@ QRectF Window::mainScreenBounds() {
 }
 
 void Window::setLandscape(bool landscape) {
-    if (landscape == isLandscape()) return;
-    // Back to portrait at the size the user had given the window before.
-    if (landscape) m_portraitSize = size();
-    const QSize portrait = m_portraitSize.isValid() ? m_portraitSize : QSize(kWidth, kHeight);
-    resize(landscape ? QSize(kHeight, kWidth) : portrait);
+    if (landscape == m_turnedToLandscape) return;
+    m_turnedToLandscape = landscape;
+    if (landscape) {
+        m_sizeBeforeLandscape = size();
+        m_minimumBeforeLandscape = minimumSize();
+        // A window the user keeps landscape, maximised or full-screen is already as they
+        // want it to be.
+        m_swappedSides =
+            !isLandscape() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (!m_swappedSides) return;
+        setMinimumSize(m_minimumBeforeLandscape.transposed());
+        resize(m_sizeBeforeLandscape.transposed());
+        return;
+    }
+    if (m_swappedSides) {
+        // A minimum that lets both shapes in first, so that restoring it cannot resize the
+        // window on the way back.
+        setMinimumSize(m_minimumBeforeLandscape.boundedTo(minimumSize()));
+    }
+    resize(m_sizeBeforeLandscape);
+    if (m_swappedSides) setMinimumSize(m_minimumBeforeLandscape);
+    m_swappedSides = false;
 }
 
 QRectF Window::landscapeBounds() {

@@ -73,9 +73,11 @@ public:
     void setRootViewController(ViewController* vc);
     ViewController* rootViewController() const;
 
-    // The phone turned on its side: the window takes the landscape shape (kHeight × kWidth)
-    // while a screen laid out for landscape shows, and its portrait size from before again
-    // after it. The device orientation follows the shape.
+    // The phone turned on its side, while a screen laid out for landscape shows. Turning
+    // remembers the window's size; a portrait window is turned (its sides swapped, and the
+    // minimum size with them), a landscape or maximised one is left as it is. Turning back
+    // gives back exactly the remembered size, whatever the user resized the window to
+    // meanwhile. The device orientation follows the shape.
     void setLandscape(bool landscape);
     bool isLandscape() const { return width() > height(); }
     // The screen's bounds in landscape, whatever the shape now: the long side across.
@@ -104,7 +106,10 @@ private:
     QWidget* m_rootView;
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;
-    QSize m_portraitSize;
+    bool m_turnedToLandscape = false;  // between setLandscape(true) and setLandscape(false)
+    bool m_swappedSides = false;
+    QSize m_sizeBeforeLandscape;
+    QSize m_minimumBeforeLandscape;
     static inline int s_statusBarHeight = 0;
 };
 
