@@ -31,7 +31,7 @@ struct SignedIn : ScreenFixture {
         const QString uid =
             QString::number(*peers.accounts.uidOf(peers::AccountService::kDemoUser));
         if (late) slowBus().hold();
-        account::store::storeLogin(uid, kDemo, kDemoPassword);
+        account::store::storeLogin(account::store::session(), uid, kDemo, kDemoPassword);
         centre = static_cast<account::PersonalCenterViewController*>(show("PersonalCenter"));
     }
     void signOut() {

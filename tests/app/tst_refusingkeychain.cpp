@@ -26,7 +26,7 @@ private slots:
         ScreenFixture s;
         int calls = 0;
         bool stored = true;
-        account::store::storeLogin("7", QStringLiteral("demo"), "demo123", &s.window, [&](bool ok) {
+        account::store::storeLogin(account::store::session(), "7", QStringLiteral("demo"), "demo123", &s.window, [&](bool ok) {
             ++calls;
             stored = ok;
         });
