@@ -135,16 +135,17 @@ void InfoViewController::send(const char* pattern, const QList<std::optional<QSt
     // A task still running is left to finish; its reply is handled when it comes, for the
     // values it was sent with. One that comes after a sign-out changes nothing.
     const Sent sent{store::session(), m_username, m_password};
-    m_dataTask = startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
-        if (store::sessionGoesOn(sent.session)) {
-            m_result = reply.text;
-            m_resultArray = reply.lines;
-            m_replyTo = sent;
-            showToast();
-        }
-        ++m_repliesHandled;
-        emit replyHandled();
-    });
+    m_dataTask =
+        startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
+            if (store::sessionGoesOn(sent.session)) {
+                m_result = reply.text;
+                m_resultArray = reply.lines;
+                m_replyTo = sent;
+                showToast();
+            }
+            ++m_repliesHandled;
+            emit replyHandled();
+        });
 }
 
 void InfoViewController::stopSpinner() {
