@@ -62,6 +62,9 @@ struct SignedIn : ScreenFixture {
         if (store == Store::AnswersLate) slowBus().hold();
         if (store == Store::TakesWriteLate) slowBus().holdWrites();
         account::store::storeLogin(account::store::session(), uid, kDemo, kDemoPassword);
+        // The write leaves once the event loop runs; the sign-out is to come after it.
+        if (store == Store::TakesWriteLate)
+            (void)QTest::qWaitFor([] { return slowBus().writesWaiting() > 0; }, 15000);
         if (store == Store::InTime)
             (void)QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
         centre = static_cast<account::PersonalCenterViewController*>(show("PersonalCenter"));
@@ -116,6 +119,7 @@ private slots:
     void aLateStoreLeavesNobodyLoggedIn() {
         QFETCH(Store, store);
         SignedIn s(store);
+        if (store == Store::TakesWriteLate) QVERIFY(slowBus().writesWaiting() > 0);
         s.signOut();
         QVERIFY(!account::store::isLogged());
         slowBus().release();

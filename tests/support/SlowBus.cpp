@@ -156,6 +156,7 @@ bool SlowBus::passFromApp(Link& l) {
         l.partial.erase(0, length);
         if (m_writesHeld && createsItem(message)) {
             l.heldWrites.push_back(std::move(message));
+            ++m_writesWaiting;
             continue;
         }
         if (!writeAll(l.bus, message.data(), message.size())) return false;
@@ -166,6 +167,7 @@ bool SlowBus::passFromApp(Link& l) {
 bool SlowBus::sendHeldWrites(Link& l) {
     for (const std::string& message : l.heldWrites)
         if (!writeAll(l.bus, message.data(), message.size())) return false;
+    m_writesWaiting -= int(l.heldWrites.size());
     l.heldWrites.clear();
     return true;
 }

@@ -27,6 +27,8 @@ public:
     void holdWrites();
     // Ends both holds; held writes reach the bus first.
     void release();
+    // Writes the relay holds now.
+    int writesWaiting() const { return m_writesWaiting; }
 
 private:
     struct Link {
@@ -51,6 +53,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_writesHeld{false};
+    std::atomic<int> m_writesWaiting{0};
     std::atomic<bool> m_stop{false};
     std::vector<Link> m_links;  // the relay thread's own
     std::thread m_thread;
