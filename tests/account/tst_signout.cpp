@@ -108,13 +108,14 @@ private slots:
         testsupport::clearStoredLogin();
     }
 
-    // The password's store answers only after the sign-out, or takes the write only after
-    // the sign-out's removal: "logged" is set no more, the user is told nothing, no password
-    // stays behind, and the next start asks for a login without a failed attempt.
+    // The password's store answers only after the sign-out, or gets the write only after
+    // the sign-out: "logged" is set no more, the user is told nothing, no password stays
+    // behind, and the next start asks for a login without a failed attempt. (QtKeychain runs
+    // one job at a time, so the sign-out's removal still reaches the store after the write.)
     void aLateStoreLeavesNobodyLoggedIn_data() {
         QTest::addColumn<Store>("store");
         QTest::newRow("answers late") << Store::AnswersLate;
-        QTest::newRow("takes the write after the removal") << Store::TakesWriteLate;
+        QTest::newRow("gets the write late") << Store::TakesWriteLate;
     }
     void aLateStoreLeavesNobodyLoggedIn() {
         QFETCH(Store, store);

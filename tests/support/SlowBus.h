@@ -12,7 +12,7 @@ namespace testsupport {
 // relay; call it before anything opens the bus. While held, what the app sends goes on at
 // once and the bus acts on it, but nothing the bus sends back arrives until release.
 // While writes are held, the app's requests to create an item wait in the relay, and what
-// the app sends after them goes on ahead: the store takes a later removal first.
+// the app sends after them goes on ahead.
 class SlowBus {
 public:
     SlowBus() = default;
