@@ -165,9 +165,31 @@ int lengthOfBytes(const QString& text) {
     return n;
 }
 
+namespace {
+// The web views a forum login was loaded into, so that a sign-out can stop them.
+QList<QPointer<platform::WebView>>& forumLoginViews() {
+    static QList<QPointer<platform::WebView>> views;
+    return views;
+}
+}  // namespace
+
 void loadForumLogin(platform::WebView* webView, const std::optional<QString>& username,
                     const std::optional<QString>& password) {
-    if (webView) webView->loadRequest(forumLoginUrl(username, password));
+    if (!webView) return;
+    auto& views = forumLoginViews();
+    views.removeAll(nullptr);
+    if (!views.contains(webView)) views << webView;
+    // A login of the session now going on: its cookie is to stay.
+    platform::WebDataStore::setRemovingNewCookies(false);
+    webView->loadRequest(forumLoginUrl(username, password));
+}
+
+void endForumLogins() {
+    for (const auto& view : std::as_const(forumLoginViews()))
+        if (view && view->isBusy()) view->stopLoading();
+    forumLoginViews().removeAll(nullptr);
+    // A load the engine had gone too far with to stop may still set its cookie.
+    platform::WebDataStore::setRemovingNewCookies(true);
 }
 
 }  // namespace account

@@ -87,5 +87,8 @@ int lengthOfBytes(const QString& text);
 // Loads the forum login page into `webView`; its finished-load callback reports success.
 void loadForumLogin(platform::WebView* webView, const std::optional<QString>& username,
                     const std::optional<QString>& password);
+// For a sign-out, before it removes the cookies: stops every forum login still loading, and
+// has any cookie that arrives after all removed again, until the next forum login starts.
+void endForumLogins();
 
 }  // namespace account

@@ -132,13 +132,20 @@ void InfoViewController::send(const char* pattern, const QList<std::optional<QSt
     m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
     m_request = postRequest(m_url);
     m_session = &platform::UrlSession::shared();
-    // A task still running is left to finish; its reply is handled when it comes.
-    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
-        m_result = reply.text;
-        m_resultArray = reply.lines;
-        showToast();
-        ++m_repliesHandled;
-    });
+    // A task still running is left to finish; its reply is handled when it comes, for the
+    // values it was sent with. One that comes after a sign-out changes nothing.
+    const Sent sent{store::session(), m_username, m_password};
+    m_dataTask =
+        startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
+            if (store::sessionGoesOn(sent.session)) {
+                m_result = reply.text;
+                m_resultArray = reply.lines;
+                m_replyTo = sent;
+                showToast();
+            }
+            ++m_repliesHandled;
+            emit replyHandled();
+        });
 }
 
 void InfoViewController::stopSpinner() {
@@ -160,8 +167,9 @@ void InfoViewController::showToast() {
             return;
         }
         m_toast->showToast(QStringLiteral("完善信息成功,正在拼命加载！"), kToastSeconds);
-        store::storeLogin(m_resultArray.at(1), m_username, m_password);
-        loginToForum();
+        store::storeLogin(m_replyTo.session, m_resultArray.at(1), m_replyTo.username,
+                          m_replyTo.password);
+        loginToForum(m_replyTo.username, m_replyTo.password);
     } else if (code == QLatin1String("400007")) {
         m_toast->showToast(QStringLiteral("完善信息失败！"), kToastSeconds);
         stopSpinner();
@@ -174,7 +182,7 @@ void InfoViewController::showToast() {
     }
 }
 
-void InfoViewController::loginToForum() {
+void InfoViewController::loginToForum(const QString& username, const QString& password) {
     if (!webViewLogin) {
         // Only receives the forum's login cookie; it never shows, so it stays out of the window.
         webViewLogin = new platform::WebView;
@@ -182,7 +190,7 @@ void InfoViewController::loginToForum() {
         webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
         webViewLogin->setDelegate(this);
     }
-    loadForumLogin(webViewLogin, m_username, m_password);
+    loadForumLogin(webViewLogin, username, password);
 }
 
 void InfoViewController::webViewDidStartLoad(platform::WebView*) {}

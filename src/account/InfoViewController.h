@@ -52,6 +52,10 @@ public:
     // Replies handled so far, whatever they held.
     int repliesHandled() const { return m_repliesHandled; }
 
+signals:
+    // After each reply has been handled; the screen may be gone right after.
+    void replyHandled();
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -61,8 +65,16 @@ protected:
 private:
     void send(const char* pattern, const QList<std::optional<QString>>& values);
     void stopSpinner();
-    void loginToForum();
+    void loginToForum(const QString& username, const QString& password);
 
+    // What a request was sent with: its reply acts on these, not on the fields' later values.
+    struct Sent {
+        quint64 session = 0;
+        QString username;
+        QString password;
+    };
+
+    Sent m_replyTo;  // the request whose reply is being handled
     QString m_username;
     QString m_password;
     QString m_passwordAgain;

@@ -24,6 +24,10 @@ void endSession() {
     ++gSession;
 }
 
+bool sessionGoesOn(quint64 asked) {
+    return asked == gSession;
+}
+
 bool isLogged() {
     return UserDefaults::standard().stringForKey(QString::fromLatin1(kLogged)) ==
            QStringLiteral("true");
@@ -55,10 +59,13 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
     platform::Keychain::passwordAsync(QString::fromLatin1(kPasswordItem), context, std::move(done));
 }
 
-void storePassword(const QString& password, QObject* context, std::function<void(bool)> done) {
+void storePassword(quint64 asked, const QString& password, QObject* context,
+                   std::function<void(bool)> done) {
+    // An answer that comes after its session ended stores nothing, not even for the session
+    // that has begun since.
+    if (!sessionGoesOn(asked)) return;
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    const quint64 asked = session();
     gLastStoreSession = asked;
     // The application, not the caller, hears the store: the screen that asked may be gone
     // by the time the user answers the keyring's prompt.
@@ -86,8 +93,9 @@ void storePassword(const QString& password, QObject* context, std::function<void
         });
 }
 
-void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
-                QObject* context, std::function<void(bool)> done) {
+void storeLogin(quint64 asked, const QString& uid, const std::optional<QString>& username,
+                const QString& password, QObject* context, std::function<void(bool)> done) {
+    if (!sessionGoesOn(asked)) return;
     auto& d = UserDefaults::standard();
     d.setObject(QString::fromLatin1(kUid), uid);
     if (username)
@@ -95,7 +103,7 @@ void storeLogin(const QString& uid, const std::optional<QString>& username, cons
     else
         d.removeObjectForKey(QString::fromLatin1(kUsername));
     d.synchronize();
-    storePassword(password, context, std::move(done));
+    storePassword(asked, password, context, std::move(done));
 }
 
 }  // namespace account::store

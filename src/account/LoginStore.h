@@ -23,6 +23,8 @@ inline const QString kPasswordNotStoredText = QStringLiteral("无法保存密码
 // after the session it was asked in has ended writes no stored value. Main thread only.
 quint64 session();
 void endSession();
+// Whether the session `asked` is still the one going on.
+bool sessionGoesOn(quint64 asked);
 
 // "logged" holds exactly "true".
 bool isLogged();
@@ -47,14 +49,18 @@ void passwordAsync(QObject* context, std::function<void(std::optional<QString>)>
 // wait. The defaults are flushed after each step. An answer after a sign-out changes
 // nothing and calls nobody.
 //
-// Callers that only store call storeLogin(uid, name, password). One that must know the
-// outcome passes `done`, called once with whether the password was stored, on the main
+// `asked` is the session the request that brought these values was sent in (session() when
+// it was sent): values that arrive after that session has ended are not stored at all.
+//
+// Callers that only store call storeLogin(asked, uid, name, password). One that must know
+// the outcome passes `done`, called once with whether the password was stored, on the main
 // thread, unless `context` is gone by then; the toast has been shown already.
-void storeLogin(const QString& uid, const std::optional<QString>& username, const QString& password,
-                QObject* context = nullptr, std::function<void(bool stored)> done = {});
+void storeLogin(quint64 asked, const QString& uid, const std::optional<QString>& username,
+                const QString& password, QObject* context = nullptr,
+                std::function<void(bool stored)> done = {});
 // The password alone, as after a password change, with storeLogin's handling of the answer:
 // "logged" only once the store has taken it, removed and the user told when it refuses.
-void storePassword(const QString& password, QObject* context = nullptr,
+void storePassword(quint64 asked, const QString& password, QObject* context = nullptr,
                    std::function<void(bool stored)> done = {});
 
 }  // namespace account::store

@@ -117,13 +117,20 @@ void LoginViewController::send(const char* pattern, const QList<std::optional<QS
     m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
     m_request = postRequest(m_url);
     m_session = &platform::UrlSession::shared();
-    // A task still running is left to finish; its reply is handled when it comes.
-    m_dataTask = startCodedAction(*m_session, m_request, this, [this](const CodedReply& reply) {
-        m_result = reply.text;
-        m_resultArray = reply.lines;
-        showToast();
-        ++m_repliesHandled;
-    });
+    // A task still running is left to finish; its reply is handled when it comes, for the
+    // values it was sent with. One that comes after a sign-out changes nothing.
+    const Sent sent{store::session(), m_username, m_password};
+    m_dataTask =
+        startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
+            if (store::sessionGoesOn(sent.session)) {
+                m_result = reply.text;
+                m_resultArray = reply.lines;
+                m_replyTo = sent;
+                showToast();
+            }
+            ++m_repliesHandled;
+            emit replyHandled();
+        });
 }
 
 platform::WebView* LoginViewController::forumLoginWebView() {
@@ -161,10 +168,10 @@ void LoginViewController::showToast() {
         // has just accepted.
         const std::optional<QString> name = m_resultArray.size() >= 3
                                                 ? replaceUnicode(m_resultArray.at(2))
-                                                : std::optional<QString>(m_username);
-        store::storeLogin(m_resultArray.at(1), name, m_password);
+                                                : std::optional<QString>(m_replyTo.username);
+        store::storeLogin(m_replyTo.session, m_resultArray.at(1), name, m_replyTo.password);
         // A name the decoding rejects is not stored; the forum gets the typed one then.
-        loadForumLogin(forumLoginWebView(), name.value_or(m_username), m_password);
+        loadForumLogin(forumLoginWebView(), name.value_or(m_replyTo.username), m_replyTo.password);
     } else if (code == QLatin1String("400009")) {
         m_toast->showToast(QStringLiteral("密码错误！"), kToastSeconds);
         stopSpinner();

@@ -51,6 +51,10 @@ public:
     // Replies handled so far, whatever they held.
     int repliesHandled() const { return m_repliesHandled; }
 
+signals:
+    // After each reply has been handled; the screen may be gone right after.
+    void replyHandled();
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -62,8 +66,16 @@ private:
     void stopSpinner();
     platform::WebView* forumLoginWebView();
 
+    // What a request was sent with: its reply acts on these, not on the fields' later values.
+    struct Sent {
+        quint64 session = 0;
+        QString username;
+        QString password;
+    };
+
     QString m_username;
     QString m_password;
+    Sent m_replyTo;  // the request whose reply is being handled
     QString m_urlStr;
     QUrl m_url;
     platform::UrlRequest m_request;

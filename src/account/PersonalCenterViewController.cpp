@@ -147,21 +147,24 @@ void PersonalCenterViewController::viewDidLoad() {
     // The uid is read here: the defaults are not shared with other threads.
     const std::optional<QString> uid = optionalUid();
     QPointer<PersonalCenterViewController> self(this);
-    platform::detachNewThread([self, uid] {
+    // A screen gone by then takes nothing, nor one whose user has signed out meanwhile.
+    const quint64 asked = store::session();
+    const auto takes = [self, asked] { return self && store::sessionGoesOn(asked); };
+    platform::detachNewThread([self, uid, takes] {
         // Avatar, user name, then credit and title together, each handed to the main
-        // thread without waiting. A screen gone by then takes nothing.
+        // thread without waiting.
         const QImage avatar = GetAvatar().getImageWithUID(uid, QStringLiteral("big"));
-        platform::performOnMainThread([self, avatar] {
-            if (self) self->setAvatar(avatar);
+        platform::performOnMainThread([self, avatar, takes] {
+            if (takes()) self->setAvatar(avatar);
         });
-        platform::performOnMainThread([self] {
-            if (self && self->labelID) self->labelID->setText(store::username());
+        platform::performOnMainThread([self, takes] {
+            if (takes() && self->labelID) self->labelID->setText(store::username());
         });
         const platform::UrlResponse credit = loadSynchronously(
             QUrl::fromEncoded(accountUrlString(kCreditPattern, {uid}).toLatin1()));
         const std::optional<QString> text = creditText(credit);
-        platform::performOnMainThread([self, text] {
-            if (self) self->setCredit(text);
+        platform::performOnMainThread([self, text, takes] {
+            if (takes()) self->setCredit(text);
         });
     });
 }
@@ -291,11 +294,12 @@ void PersonalCenterViewController::sendPasswordChange(
     const QUrl url = QUrl::fromEncoded(
         accountUrlString(kAlterPasswordPattern, {optionalUid(), newPassword}).toLatin1());
     QPointer<PersonalCenterViewController> self(this);
-    platform::detachNewThread([self, url, newPassword, answer] {
+    const quint64 asked = store::session();
+    platform::detachNewThread([self, url, newPassword, answer, asked] {
         const qint64 number = numberValue(loadSynchronously(url));
-        platform::performOnMainThread([self, number, newPassword, answer] {
+        platform::performOnMainThread([self, number, newPassword, answer, asked] {
             if (self)
-                self->passwordChangeAnswered(number, newPassword, answer);
+                self->passwordChangeAnswered(asked, number, newPassword, answer);
             else
                 answer(false);
         });
@@ -303,14 +307,18 @@ void PersonalCenterViewController::sendPasswordChange(
 }
 
 void PersonalCenterViewController::passwordChangeAnswered(
-    qint64 number, const QString& newPassword, platform::StyledAlertView::CheckAnswer answer) {
+    quint64 asked, qint64 number, const QString& newPassword,
+    platform::StyledAlertView::CheckAnswer answer) {
+    // Answered after a sign-out: the change belongs to a login that has ended, and nothing
+    // of it is stored or sent on.
+    if (!store::sessionGoesOn(asked)) return answer(false);
     if (number != kPasswordChanged) {
         creatAlertWithMessage(QStringLiteral("密码修改失败！"));
         return answer(false);
     }
     // A store that refuses the new password is told to the user, and no later start tries
     // the old one.
-    store::storePassword(newPassword);
+    store::storePassword(asked, newPassword);
     // The forum login with the new password; nobody waits for it or looks at its outcome.
     // The web view is kept out of the window, as it never shows.
     if (!webView) {
@@ -341,6 +349,8 @@ void PersonalCenterViewController::signOutConfirmed() {
     // Each step runs whatever the one before it did.
     platform::UserDefaults::standard().removePersistentDomain();
     platform::Keychain::removeAsync(QString::fromLatin1(store::kPasswordItem), nullptr, {});
+    // A hidden forum login still loading would set its cookie after the removal.
+    endForumLogins();
     platform::WebDataStore::removeAllCookies();
     platform::WebDataStore::removeAllCachedResponses();
     auto* nav = navigationController();

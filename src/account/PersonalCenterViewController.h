@@ -76,7 +76,7 @@ private:
     void checkPasswordChange(platform::StyledAlertView::CheckAnswer answer);
     void sendPasswordChange(const QString& newPassword,
                             platform::StyledAlertView::CheckAnswer answer);
-    void passwordChangeAnswered(qint64 number, const QString& newPassword,
+    void passwordChangeAnswered(quint64 asked, qint64 number, const QString& newPassword,
                                 platform::StyledAlertView::CheckAnswer answer);
     void signOutConfirmed();
 

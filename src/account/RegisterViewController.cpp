@@ -159,13 +159,15 @@ void RegisterViewController::send(const char* pattern,
                                       if (!self) return answerWithoutScreen(reply, phoneNumber);
                                       self->m_result = reply.text;
                                       self->m_resultArray = reply.lines;
+                                      self->m_replyPhoneNumber = phoneNumber;
                                       self->showToast();
                                       ++self->m_repliesHandled;
                                   });
 }
 
-void RegisterViewController::storePhoneNumberAndLeadOn() {
-    store::storePhoneNumber(m_phoneNumber);
+void RegisterViewController::storePhoneNumberAndLeadOn(const QString& phoneNumber) {
+    // The number this reply verified, not what the field held when a later one was sent.
+    store::storePhoneNumber(phoneNumber);
     // Only from the top of the stack: a second verification's reply, or one that comes
     // after the user went back, opens no further profile screen.
     auto* nav = navigationController();
@@ -190,7 +192,7 @@ void RegisterViewController::showToast() {
     m_toast->showToast(QString::fromUtf8(outcome->toast), kToastSeconds);
     switch (outcome->next) {
         case ReplyOutcome::LeadOn:
-            storePhoneNumberAndLeadOn();
+            storePhoneNumberAndLeadOn(m_replyPhoneNumber);
             break;
         case ReplyOutcome::AskAgain:
             if (getIdentfyCodeButton) getIdentfyCodeButton->setUserInteractionEnabled(true);

@@ -76,9 +76,10 @@ private:
 
     void send(const char* pattern, const QList<std::optional<QString>>& values);
     void startCountDown(int seconds);
-    void storePhoneNumberAndLeadOn();
+    void storePhoneNumberAndLeadOn(const QString& phoneNumber);
 
     QString m_phoneNumber;
+    QString m_replyPhoneNumber;  // the number the reply being handled was sent for
     QString m_identfyCode;
     QString m_urlStr;
     QUrl m_url;

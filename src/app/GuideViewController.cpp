@@ -130,10 +130,13 @@ void GuideViewController::continueLogin(const QString& username,
         account::accountUrlString(account::kLoginPattern, {username, *password}).toLatin1());
     auto guard = std::make_shared<QPointer<GuideViewController>>(this);
     const QString pass = *password;
-    platform::detachNewThread([guard, url, username, pass] {
+    // An answer that comes after a sign-out logs nobody in.
+    const quint64 asked = account::store::session();
+    platform::detachNewThread([guard, url, username, pass, asked] {
         const qint64 number = account::numberValue(account::loadSynchronously(url));
-        platform::performOnMainThread([guard, number, username, pass] {
-            if (*guard) (*guard)->automaticLoginDidFinish(number, username, pass);
+        platform::performOnMainThread([guard, number, username, pass, asked] {
+            if (*guard && account::store::sessionGoesOn(asked))
+                (*guard)->automaticLoginDidFinish(number, username, pass);
         });
     });
 }

@@ -43,11 +43,12 @@ struct InfoScreen : ScreenFixture {
         info->passwordField->setText(password);
         info->passwordAgainField->setText(again);
     }
-    // Presses 完成 and waits until the reply has been handled.
+    // Presses 完成 and waits until the reply has been handled. The count is the spy's: an
+    // accepted profile's screen goes with the old stack, perhaps between two reads of the wait.
     void complete() {
-        const int before = info->repliesHandled();
+        QSignalSpy handled(info, &InfoViewController::replyHandled);
         info->completeButton()->tap();
-        QTRY_COMPARE_WITH_TIMEOUT(info->repliesHandled(), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 10000);
     }
     bool spinnerTurning() const { return !info->aiv->isHidden() && info->aiv->isAnimating(); }
     bool spinnerGone() const { return info->aiv->isHidden() && !info->aiv->isAnimating(); }

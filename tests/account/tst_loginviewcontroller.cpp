@@ -33,11 +33,12 @@ struct LoginScreen : ScreenFixture {
         login->userNameField->setText(user);
         login->passwordField->setText(password);
     }
-    // Taps and waits until the reply has been handled.
+    // Taps and waits until the reply has been handled. The count is the spy's: an accepted
+    // login's screen goes with the old stack, perhaps between two reads of the wait.
     void tap(platform::Button* button) {
-        const int before = login->repliesHandled();
+        QSignalSpy handled(login.data(), &LoginViewController::replyHandled);
         button->tap();
-        QTRY_COMPARE_WITH_TIMEOUT(login->repliesHandled(), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 10000);
     }
     bool spinnerTurning() const { return !login->aiv->isHidden() && login->aiv->isAnimating(); }
     bool spinnerGone() const { return login->aiv->isHidden() && !login->aiv->isAnimating(); }
@@ -237,9 +238,9 @@ private slots:
         QCOMPARE(
             QAccessible::queryAccessibleInterface(s.login->passwordField)->text(QAccessible::Name),
             QStringLiteral("密码"));
-        const int before = s.login->repliesHandled();
+        QSignalSpy handled(s.login.data(), &LoginViewController::replyHandled);
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE_WITH_TIMEOUT(s.login->repliesHandled(), before + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 10000);
         QCOMPARE(s.toasts->texts, (QStringList{kLoggingIn, kWrong}));
     }
 
@@ -329,13 +330,35 @@ private slots:
         LoginScreen s;
         // Whichever request takes the slow reply, both passwords are wrong.
         s.peers.accounts.scriptReply("login", {"400009", 300});
+        QSignalSpy handled(s.login.data(), &LoginViewController::replyHandled);
         s.enter("demo", "wrong-password-1");
         s.login->loginButton()->tap();
         s.enter("demo", "wrong-password-2");
         s.login->loginButton()->tap();
-        QTRY_COMPARE_WITH_TIMEOUT(s.login->repliesHandled(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 10000);
         QCOMPARE(s.toasts->texts.count(kWrong), 2);
         QVERIFY(s.spinnerGone());
+    }
+
+    // Two logins in flight: each reply stores the password its own request carried, not the
+    // one the field held when the other was sent.
+    void eachReplyStoresThePasswordItWasSentWith() {
+        if (!testsupport::haveSecretService()) QSKIP("needs the Secret Service (scripts/test)");
+        LoginScreen s;
+        // The first request to arrive is accepted, late; the other is refused at once.
+        s.peers.accounts.scriptReply("login", {"400008\n7\ndemo", 300});
+        s.peers.accounts.scriptReply("login", {"400009", 0});
+        QSignalSpy handled(s.login.data(), &LoginViewController::replyHandled);
+        s.enter("demo", "first-password");
+        s.login->loginButton()->tap();
+        s.enter("demo", "second-password");
+        s.login->loginButton()->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 2, 10000);
+        const auto sent = s.peers.accounts.requests();
+        QCOMPARE(sent.size(), size_t(2));
+        const QString accepted = QString::fromStdString(sent.front().param("password"));
+        QCOMPARE(account::store::password(), std::optional<QString>(accepted));
+        QCOMPARE(account::store::uid(), QStringLiteral("7"));
     }
 };
 

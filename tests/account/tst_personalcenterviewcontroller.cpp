@@ -53,7 +53,7 @@ struct CentreScreen : ScreenFixture {
     // runs in between so a test can script the credit reply first.
     explicit CentreScreen(std::function<void(CentreScreen&)> beforeShow = {}) {
         uid = QString::number(*peers.accounts.uidOf(peers::AccountService::kDemoUser));
-        account::store::storeLogin(uid, kDemo, kDemoPassword);
+        account::store::storeLogin(account::store::session(), uid, kDemo, kDemoPassword);
         // "logged" follows once the secure store has taken the password.
         (void)QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
         if (beforeShow) beforeShow(*this);
@@ -380,8 +380,12 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(s.peers.accounts.requestCount("alterpassword"), 1, 15000);
             QVERIFY(!dialog->isTakingInput());
             QVERIFY(!dialog->textFields()[0]->isEnabled());
-            // "取消" does nothing while the answer is awaited.
+            // "取消" does nothing while the answer is awaited, nor does Escape on the dimmed
+            // overlay, where Tab leads once the fields take no input.
             QTest::mouseClick(CentreScreen::dialogButton(dialog, "取消"), Qt::LeftButton);
+            QVERIFY(dialogOpen(dialog));
+            dialog->view()->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(dialog->view(), Qt::Key_Escape);
             QVERIFY(dialogOpen(dialog));
             s.peers.accounts.releaseDelays();
         }

@@ -374,6 +374,27 @@ private slots:
         QVERIFY(!s.nav->presentedViewController());
     }
 
+    // Two verifications in flight: the reply that verified one number stores that number and
+    // opens the profile screen with it, whatever the field held when the other was sent.
+    void eachReplyActsOnTheNumberItWasSentFor() {
+        RegisterScreen s;
+        const QString other = QStringLiteral("13800138000");
+        // The first request to arrive is verified, late; the other fails at once.
+        s.peers.accounts.scriptReply("identify", {"400003", 300});
+        s.peers.accounts.scriptReply("identify", {"400004", 0});
+        s.enter(kMobile, "123456");
+        s.reg->sureButton->tap();
+        s.enter(other, "654321");
+        s.reg->sureButton->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(s.reg->repliesHandled(), 2, 10000);
+        const auto sent = s.peers.accounts.requests();
+        QCOMPARE(sent.size(), size_t(2));
+        const QString verified = QString::fromStdString(sent.front().param("mobile"));
+        QCOMPARE(account::store::phoneNumber(), verified);
+        QCOMPARE(s.phoneAtSegue, verified);
+        QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
+    }
+
     void aLeftScreenWithoutACountdownGoesAtOnce() {
         RegisterScreen s(true);
         QPointer<RegisterViewController> reg = s.reg;

@@ -1,16 +1,22 @@
+#include <QSignalSpy>
 #include <QtTest>
 
+#include "account/AccountClient.h"
 #include "account/LoginStore.h"
 #include "account/PersonalCenterViewController.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/StyledAlertView.h"
 #include "support/ScreenFixture.h"
 #include "support/SlowBus.h"
+#include "support/TestApp.h"
 #include "support/WebTestMain.h"
 
-// A sign-out while the password's store has not answered yet: the Secret Service reached
-// through a relay that can hold its answers back.
+// A sign-out while answers of the login it ends are still on their way: the password's
+// store (the Secret Service reached through a relay that can hold its answers or a write
+// back), the account service and the forum holding theirs.
 using testsupport::ScreenFixture;
 
 namespace {
@@ -23,27 +29,70 @@ testsupport::SlowBus& slowBus() {
 const QString kDemo = QString::fromLatin1(peers::AccountService::kDemoUser);
 const QString kDemoPassword = QString::fromLatin1(peers::AccountService::kDemoPassword);
 
+enum class Store { InTime, AnswersLate, TakesWriteLate };
+
+QString pageText(platform::WebView* view) {
+    QString text;
+    bool done = false;
+    view->toPlainText([&](const QString& t) {
+        text = t;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return text;
+}
+
+// What the forum page in a fresh web view says about who is logged in; nothing when it has
+// not loaded in `ms`. A load that starts just as the engine empties its cache after a
+// sign-out may never finish, so callers ask again.
+QString forumSays(int ms) {
+    platform::WebView view;
+    QSignalSpy done(&view, &platform::WebView::didFinishLoad);
+    view.loadRequest(QUrl(account::forumServerRoot() + "/forum/home.php?mod=space&mobile=2"));
+    if (!done.wait(ms)) return {};
+    return pageText(&view);
+}
+
 struct SignedIn : ScreenFixture {
     account::PersonalCenterViewController* centre = nullptr;
-    // The demo user's values as a login stores them; the password's store is still waiting
-    // for its answer when `late`.
-    explicit SignedIn(bool late) {
+    // The demo user's values as a login stores them, the store answering as `store` says.
+    explicit SignedIn(Store store) {
         const QString uid =
             QString::number(*peers.accounts.uidOf(peers::AccountService::kDemoUser));
-        if (late) slowBus().hold();
-        account::store::storeLogin(uid, kDemo, kDemoPassword);
+        if (store == Store::AnswersLate) slowBus().hold();
+        if (store == Store::TakesWriteLate) slowBus().holdWrites();
+        account::store::storeLogin(account::store::session(), uid, kDemo, kDemoPassword);
+        // The write leaves once the event loop runs; the sign-out is to come after it.
+        if (store == Store::TakesWriteLate)
+            (void)QTest::qWaitFor([] { return slowBus().writesWaiting() > 0; }, 15000);
+        if (store == Store::InTime)
+            (void)QTest::qWaitFor([] { return account::store::isLogged(); }, 15000);
         centre = static_cast<account::PersonalCenterViewController*>(show("PersonalCenter"));
     }
     void signOut() {
         QTest::mouseClick(centre->button(QStringLiteral("注销")), Qt::LeftButton);
         const auto alerts = platform::AlertController::visibleAlerts();
         QVERIFY(!alerts.isEmpty());
-        QVERIFY(alerts.first()->tapAction("确定"));
+        QVERIFY(alerts.last()->tapAction("确定"));
         QCOMPARE(topScene(), QStringLiteral("GuideView"));
+    }
+    // The password dialog filled with the demo password and `newPassword`, then 确定.
+    platform::StyledAlertView* changePassword(const QString& newPassword) {
+        QTest::mouseClick(centre->button(QStringLiteral("修改密码")), Qt::LeftButton);
+        auto* dialog = centre->passwordDialog();
+        if (!dialog) return nullptr;
+        const auto fields = dialog->textFields();
+        const QStringList texts{kDemoPassword, newPassword, newPassword};
+        for (int i = 0; i < fields.size(); ++i) QTest::keyClicks(fields[i], texts.value(i));
+        for (auto* b : dialog->view()->findChildren<platform::Button*>())
+            if (b->currentTitle() == QStringLiteral("确定")) QTest::mouseClick(b, Qt::LeftButton);
+        return dialog;
     }
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Store)
 
 class TestSignOut : public QObject {
     Q_OBJECT
@@ -55,18 +104,26 @@ private slots:
     void init() { testsupport::clearStoredLogin(); }
     void cleanup() {
         slowBus().release();
+        platform::Keychain::setWaitMilliseconds(60000);
         testsupport::clearStoredLogin();
     }
 
-    // The password's store answers only after the sign-out: it sets "logged" no more, tells
-    // the user nothing, and the next start asks for a login without a failed attempt.
-    void aLateStoreAnswerLeavesNobodyLoggedIn() {
-        SignedIn s(true);
+    // The password's store answers only after the sign-out, or gets the write only after
+    // the sign-out: "logged" is set no more, the user is told nothing, no password stays
+    // behind, and the next start asks for a login without a failed attempt. (QtKeychain runs
+    // one job at a time, so the sign-out's removal still reaches the store after the write.)
+    void aLateStoreLeavesNobodyLoggedIn_data() {
+        QTest::addColumn<Store>("store");
+        QTest::newRow("answers late") << Store::AnswersLate;
+        QTest::newRow("gets the write late") << Store::TakesWriteLate;
+    }
+    void aLateStoreLeavesNobodyLoggedIn() {
+        QFETCH(Store, store);
+        SignedIn s(store);
+        if (store == Store::TakesWriteLate) QVERIFY(slowBus().writesWaiting() > 0);
         s.signOut();
         QVERIFY(!account::store::isLogged());
         slowBus().release();
-        // The answers come now; whatever order the store took the write and the removal in,
-        // no password stays behind.
         QTRY_COMPARE_WITH_TIMEOUT(account::store::password(), std::nullopt, 15000);
         QCoreApplication::processEvents();
         auto& d = platform::UserDefaults::standard();
@@ -81,9 +138,71 @@ private slots:
 
     // The same store answering in time logs the user in, as before.
     void anAnswerInTimeStillLogsIn() {
-        SignedIn s(false);
+        SignedIn s(Store::InTime);
         QTRY_VERIFY_WITH_TIMEOUT(account::store::isLogged(), 15000);
         QCOMPARE(account::store::password(), kDemoPassword);
+    }
+
+    // A password change answered 400017 after the sign-out stores nothing and logs nobody in
+    // at the forum.
+    void aPasswordChangeAnsweredAfterTheSignOutChangesNothing() {
+        SignedIn s(Store::InTime);
+        QTRY_COMPARE_WITH_TIMEOUT(s.centre->userDataLoads(), 1, 15000);
+        s.peers.accounts.scriptReply("alterpassword", {"400017", 60000});
+        auto* dialog = s.changePassword("newpass1");
+        QVERIFY(dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.accounts.requestCount("alterpassword"), 1, 15000);
+        QVERIFY(!dialog->isTakingInput());
+        // The user cannot close the waiting dialog; the app's own teardown can.
+        dialog->dismissViewController(false);
+        s.signOut();
+        s.peers.accounts.releaseDelays();
+        QTRY_COMPARE_WITH_TIMEOUT(platform::detachedThreadsRunning(), 0, 15000);
+        QCoreApplication::processEvents();  // the answer, handed to the main thread
+        QCOMPARE(account::store::password(), std::nullopt);
+        QCoreApplication::processEvents();
+        QVERIFY(!account::store::isLogged());
+        QVERIFY(platform::UserDefaults::standard().objectForKey("logged").isNull());
+        QCOMPARE(s.peers.forum.loginPageRequests(), 0);
+        QVERIFY(!s.centre->webView);
+    }
+
+    // The forum login of a password change, held by the forum across the sign-out, leaves
+    // no login cookie behind.
+    void aForumLoginHeldAcrossTheSignOutLeavesNoCookie() {
+        SignedIn s(Store::InTime);
+        QTRY_COMPARE_WITH_TIMEOUT(s.centre->userDataLoads(), 1, 15000);
+        s.peers.forum.holdLoginPage(true);
+        QVERIFY(s.changePassword("newpass1"));
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::alertMessages(), QStringList{"密码修改成功！"},
+                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 15000);
+        QVERIFY(platform::AlertController::visibleAlerts().first()->tapAction("确定"));
+        QVERIFY(s.centre->webView && s.centre->webView->isBusy());
+        s.signOut();
+        s.peers.forum.holdLoginPage(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.centre->webView->isBusy(), 15000);
+        // A cookie set by the held login would now greet "当前用户：demo".
+        QTRY_VERIFY_WITH_TIMEOUT(forumSays(5000).contains("您还未登录"), 30000);
+    }
+
+    // A write the store takes only after its wait gave up is told as refused, and removed
+    // again, so the store holds what the user was told.
+    void aWriteTakenAfterItsWaitIsRemoved() {
+        ScreenFixture s;
+        platform::Keychain::setWaitMilliseconds(300);
+        slowBus().hold();
+        std::optional<bool> stored;
+        account::store::storeLogin(account::store::session(), "7", kDemo, kDemoPassword, &s.window,
+                                   [&](bool ok) { stored = ok; });
+        QTRY_VERIFY_WITH_TIMEOUT(stored.has_value(), 10000);
+        QCOMPARE(*stored, false);
+        QVERIFY(!account::store::isLogged());
+        QCOMPARE(s.toasts->texts.count(account::store::kPasswordNotStoredText), 1);
+        platform::Keychain::setWaitMilliseconds(60000);
+        slowBus().release();
+        QTRY_COMPARE_WITH_TIMEOUT(account::store::password(), std::nullopt, 15000);
+        QVERIFY(!account::store::isLogged());
     }
 };
 

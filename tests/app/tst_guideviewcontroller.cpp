@@ -24,9 +24,14 @@ struct GuideScreen : ScreenFixture {
         clock.start();
         guide = static_cast<GuideViewController*>(show("GuideView"));
     }
-    bool spinnerTurning() const { return !guide->aiv->isHidden() && guide->aiv->isAnimating(); }
-    bool spinnerGone() const { return guide->aiv->isHidden() && !guide->aiv->isAnimating(); }
-    bool buttonsShown() const { return !guide->loginAndRegister->isHidden(); }
+    // Each reads the guide only while it is there: waits call them between event-loop runs.
+    bool spinnerTurning() const {
+        return guide && !guide->aiv->isHidden() && guide->aiv->isAnimating();
+    }
+    bool spinnerGone() const {
+        return guide && guide->aiv->isHidden() && !guide->aiv->isAnimating();
+    }
+    bool buttonsShown() const { return guide && !guide->loginAndRegister->isHidden(); }
 };
 
 void storeReturningUser(const QString& logged = "true") {

@@ -26,10 +26,11 @@ private slots:
         ScreenFixture s;
         int calls = 0;
         bool stored = true;
-        account::store::storeLogin("7", QStringLiteral("demo"), "demo123", &s.window, [&](bool ok) {
-            ++calls;
-            stored = ok;
-        });
+        account::store::storeLogin(account::store::session(), "7", QStringLiteral("demo"),
+                                   "demo123", &s.window, [&](bool ok) {
+                                       ++calls;
+                                       stored = ok;
+                                   });
         QCOMPARE(calls, 0);  // answers later, never inside the call
         QTRY_COMPARE(calls, 1);
         QVERIFY(!stored);

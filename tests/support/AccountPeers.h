@@ -2,12 +2,14 @@
 
 // The account service and forum stand-ins on free loopback ports, with the app's settings
 // pointed at them.
+#include <QTest>
 #include <chrono>
 #include <thread>
 
 #include "peers/AccountService.h"
 #include "peers/Forum.h"
 #include "peers/HttpStandIn.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
 namespace testsupport {
@@ -31,6 +33,9 @@ public:
         for (auto* http : {&accountHttp, &forumHttp})
             for (int i = 0; i < 5000 && http->port() > 0 && !http->server().is_running(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Workers an earlier test started (a screen's background load) read these settings;
+        // they end soon once that test's stand-ins are gone.
+        (void)QTest::qWaitFor([] { return platform::detachedThreadsRunning() == 0; }, 30000);
         auto& s = platform::settings();
         s.host = QStringLiteral("127.0.0.1");
         s.accountPort = accountHttp.port();

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,17 +37,44 @@ sockaddr_un unixAddress(const std::string& where, bool abstract, socklen_t* leng
     return a;
 }
 
+bool writeAll(int to, const char* data, size_t n) {
+    for (size_t sent = 0; sent < n;) {
+        const ssize_t m = ::write(to, data + sent, n - sent);
+        if (m <= 0) return false;
+        sent += size_t(m);
+    }
+    return true;
+}
+
 // Moves what `from` has to `to`; false when either end has gone.
 bool pass(int from, int to) {
     char buf[65536];
     const ssize_t n = ::read(from, buf, sizeof buf);
     if (n <= 0) return false;
-    for (ssize_t sent = 0; sent < n;) {
-        const ssize_t m = ::write(to, buf + sent, size_t(n - sent));
-        if (m <= 0) return false;
-        sent += m;
-    }
-    return true;
+    return writeAll(to, buf, size_t(n));
+}
+
+uint32_t readU32(const std::string& b, size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
+    if (b[0] == 'B')
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The length of the D-Bus message at the start of `b`, or 0 while it is not whole: the fixed
+// 16 bytes, the header fields padded to 8, then the body.
+size_t wholeMessage(const std::string& b) {
+    if (b.size() < 16) return 0;
+    const size_t fields = readU32(b, 12);
+    const size_t total = 16 + ((fields + 7) & ~size_t(7)) + readU32(b, 4);
+    return b.size() >= total ? total : 0;
+}
+
+// A method call whose header names the Secret Service's item creation.
+bool createsItem(const std::string& message) {
+    if (message.size() < 16 || message[1] != 1) return false;
+    const size_t fields = readU32(message, 12);
+    return message.substr(16, fields).find("CreateItem") != std::string::npos;
 }
 
 }  // namespace
@@ -93,9 +121,55 @@ void SlowBus::hold() {
     wake();
 }
 
+void SlowBus::holdWrites() {
+    m_writesHeld = true;
+    wake();
+}
+
 void SlowBus::release() {
+    m_writesHeld = false;
     m_held = false;
     wake();
+}
+
+bool SlowBus::passFromApp(Link& l) {
+    char buf[65536];
+    const ssize_t n = ::read(l.app, buf, sizeof buf);
+    if (n <= 0) return false;
+    std::string in(buf, size_t(n));
+    if (!l.begun) {
+        // The authentication's lines go on as they come, up to and with "BEGIN\r\n".
+        const std::string seen = l.tail + in;
+        const size_t at = seen.find("BEGIN\r\n");
+        if (at == std::string::npos) {
+            l.tail = seen.substr(seen.size() > 6 ? seen.size() - 6 : 0);
+            return writeAll(l.bus, in.data(), in.size());
+        }
+        const size_t upTo = at + 7 - l.tail.size();
+        if (!writeAll(l.bus, in.data(), upTo)) return false;
+        l.begun = true;
+        in.erase(0, upTo);
+    }
+    l.partial += in;
+    while (const size_t length = wholeMessage(l.partial)) {
+        std::string message = l.partial.substr(0, length);
+        l.partial.erase(0, length);
+        if (m_writesHeld && createsItem(message)) {
+            l.heldWrites.push_back(std::move(message));
+            ++m_writesWaiting;
+            continue;
+        }
+        if (!writeAll(l.bus, message.data(), message.size())) return false;
+    }
+    return true;
+}
+
+bool SlowBus::sendHeldWrites(Link& l) {
+    for (const std::string& message : l.heldWrites)
+        if (!writeAll(l.bus, message.data(), message.size())) return false;
+    m_writesWaiting -= int(l.heldWrites.size());
+    l.heldWrites.clear();
+    return true;
 }
 
 void SlowBus::wake() {
@@ -129,11 +203,12 @@ void SlowBus::run() {
         }
         std::vector<Link> kept;
         for (size_t i = 0; i < m_links.size(); ++i) {
-            const Link& l = m_links[i];
+            Link& l = m_links[i];
             const pollfd& app = fds[2 + 2 * i];
             const pollfd& bus = fds[3 + 2 * i];
             bool open = true;
-            if (app.revents) open = pass(l.app, l.bus);
+            if (!m_writesHeld && !l.heldWrites.empty()) open = sendHeldWrites(l);
+            if (open && app.revents) open = passFromApp(l);
             if (open && bus.revents && !m_held) open = pass(l.bus, l.app);
             if (open) {
                 kept.push_back(l);
@@ -151,7 +226,10 @@ void SlowBus::run() {
                 ::close(app);
                 continue;
             }
-            m_links.push_back({app, bus});
+            Link link;
+            link.app = app;
+            link.bus = bus;
+            m_links.push_back(std::move(link));
         }
     }
 }

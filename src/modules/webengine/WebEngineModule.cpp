@@ -132,6 +132,11 @@ public:
         // the clear; the cache lives in memory, the cookies on disk.
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+        QWebEngineCookieStore* cookies = m_profile->cookieStore();
+        QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, m_profile,
+                         [this, cookies](const QNetworkCookie& cookie) {
+                             if (m_removingNewCookies) cookies->deleteCookie(cookie);
+                         });
     }
 
     platform::WebEnginePage* createPage(WebEnginePageClient* client) override {
@@ -143,9 +148,11 @@ public:
     void deleteAllCookies() override {
         if (m_profile) m_profile->cookieStore()->deleteAllCookies();
     }
+    void setRemovingNewCookies(bool on) override { m_removingNewCookies = on; }
 
 private:
     QPointer<QWebEngineProfile> m_profile;
+    bool m_removingNewCookies = false;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 namespace platform {
@@ -26,7 +27,10 @@ struct Outcome {
 // finishes or when the wait is over, whichever comes first. The job lives on the heap and
 // deletes itself when done: a store that answers after we stopped waiting must find it still
 // there.
-void startJob(QKeychain::Job* job, QObject* context, std::function<void(const Outcome&)> done) {
+//
+// `late` runs when the job succeeds after the wait has already answered it as refused.
+void startJob(QKeychain::Job* job, QObject* context, std::function<void(const Outcome&)> done,
+              std::function<void()> late = {}) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     auto answered = std::make_shared<bool>(false);
@@ -46,10 +50,11 @@ void startJob(QKeychain::Job* job, QObject* context, std::function<void(const Ou
         else
             deliver();
     };
-    QObject::connect(job, &QKeychain::Job::finished, job, [finish, job] {
+    QObject::connect(job, &QKeychain::Job::finished, job, [finish, job, answered, late] {
         Outcome o;
         o.ok = job->error() == QKeychain::NoError;
         if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job)) o.text = read->textData();
+        if (*answered && o.ok && late) late();
         finish(o);
     });
     auto* timer = new QTimer(job);
@@ -61,15 +66,34 @@ void startJob(QKeychain::Job* job, QObject* context, std::function<void(const Ou
 }
 
 // Runs a job to its end in a local event loop (the blocking calls).
-Outcome runJob(QKeychain::Job* job) {
+Outcome runJob(QKeychain::Job* job, std::function<void()> late = {}) {
     auto result = std::make_shared<std::optional<Outcome>>();
     QEventLoop loop;
-    startJob(job, nullptr, [result, &loop](const Outcome& o) {
-        *result = o;
-        loop.quit();
-    });
+    startJob(
+        job, nullptr,
+        [result, &loop](const Outcome& o) {
+            *result = o;
+            loop.quit();
+        },
+        std::move(late));
     if (!result->has_value()) loop.exec();
     return result->value_or(Outcome{});
+}
+
+// Counts the writes and removals started per key, so that a late write is undone only when
+// nothing was asked of that item after it.
+std::map<QString, quint64>& changesAsked() {
+    static std::map<QString, quint64> changes;
+    return changes;
+}
+
+// A write the wait gave up on was told as refused; should the store take it after all, it
+// is removed again, so the store holds what the caller was told.
+std::function<void()> undoLateWrite(const QString& key) {
+    const quint64 asked = ++changesAsked()[key];
+    return [key, asked] {
+        if (changesAsked()[key] == asked) Keychain::removeAsync(key, nullptr, {});
+    };
 }
 
 QKeychain::Job* writeJob(const QString& key, const QString& value) {
@@ -99,9 +123,12 @@ void Keychain::setWaitMilliseconds(int ms) {
 
 void Keychain::setPasswordAsync(const QString& key, const QString& value, QObject* context,
                                 std::function<void(bool)> done) {
-    startJob(writeJob(key, value), context, [done](const Outcome& o) {
-        if (done) done(o.ok);
-    });
+    startJob(
+        writeJob(key, value), context,
+        [done](const Outcome& o) {
+            if (done) done(o.ok);
+        },
+        undoLateWrite(key));
 }
 
 void Keychain::passwordAsync(const QString& key, QObject* context,
@@ -112,6 +139,7 @@ void Keychain::passwordAsync(const QString& key, QObject* context,
 }
 
 void Keychain::removeAsync(const QString& key, QObject* context, std::function<void(bool)> done) {
+    ++changesAsked()[key];
     startJob(removeJob(key), context, [done](const Outcome& o) {
         if (done) done(o.ok);
     });
@@ -127,7 +155,7 @@ QString Keychain::service() {
 }
 
 bool Keychain::setPassword(const QString& key, const QString& value) {
-    return runJob(writeJob(key, value)).ok;
+    return runJob(writeJob(key, value), undoLateWrite(key)).ok;
 }
 
 std::optional<QString> Keychain::password(const QString& key) {
@@ -137,6 +165,7 @@ std::optional<QString> Keychain::password(const QString& key) {
 }
 
 bool Keychain::remove(const QString& key) {
+    ++changesAsked()[key];
     return runJob(removeJob(key)).ok;
 }
 

@@ -178,8 +178,20 @@ void dispatchAfter(double seconds, std::function<void()> fn) {
                        QCoreApplication::instance(), std::move(fn));
 }
 
+namespace {
+std::atomic<int> gDetachedRunning{0};
+}  // namespace
+
 void detachNewThread(std::function<void()> fn) {
-    std::thread(std::move(fn)).detach();
+    gDetachedRunning.fetch_add(1);
+    std::thread([fn = std::move(fn)] {
+        fn();
+        gDetachedRunning.fetch_sub(1);  // releases what fn wrote and read to whoever sees 0
+    }).detach();
+}
+
+int detachedThreadsRunning() {
+    return gDetachedRunning.load();
 }
 
 }  // namespace platform

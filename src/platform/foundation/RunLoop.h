@@ -56,5 +56,8 @@ void dispatchAfter(double seconds, std::function<void()> fn);
 
 // Starts fn on a new detached thread that ends with it.
 void detachNewThread(std::function<void()> fn);
+// How many threads detachNewThread started are still running; a test waits for none before
+// it changes what they read.
+int detachedThreadsRunning();
 
 }  // namespace platform

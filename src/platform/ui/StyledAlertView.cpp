@@ -191,7 +191,8 @@ void StyledAlertView::loadView() {
             if (!m_buttons.isEmpty()) tapButton(m_buttons.first().title);
         },
         [this] {
-            if (presentingViewController()) dismissViewController(true);
+            // Like the close button: a dialog waiting for its answer stays until it comes.
+            if (presentingViewController() && !m_waiting) dismissViewController(true);
         });
 
     delete m_fieldHolder;

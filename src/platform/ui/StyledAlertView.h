@@ -15,7 +15,8 @@ class DialogKeys;
 
 // A modal dialog with an accent-coloured header, a title, optional text fields and buttons.
 // A button's action runs first and the dialog closes after it, so the action still reads the
-// fields; the close button only closes. Return taps the first button, Escape closes.
+// fields; the close button only closes. Return taps the first button, Escape closes, except
+// while a check waits for its answer.
 class StyledAlertView : public ViewController {
     Q_OBJECT
 public:

@@ -72,6 +72,8 @@ public:
     virtual WebEnginePage* createPage(WebEnginePageClient* client) = 0;
     virtual void clearHttpCache() = 0;
     virtual void deleteAllCookies() = 0;
+    // While on, each cookie the store takes is deleted again as soon as it is added.
+    virtual void setRemovingNewCookies(bool on) = 0;
 
     // The engine, loaded at the first call, its profile under WebDataStore::storagePath().
     // A missing or broken module ends the program with a message: an install without it

@@ -195,6 +195,10 @@ void WebDataStore::removeAllCookies() {
     WebEngine::shared()->deleteAllCookies();
 }
 
+void WebDataStore::setRemovingNewCookies(bool on) {
+    WebEngine::shared()->setRemovingNewCookies(on);
+}
+
 void WebDataStore::removeAllCachedResponses() {
     gClearPending = true;
     // Not at once: a load that the caller starts right after (a refresh) would otherwise run

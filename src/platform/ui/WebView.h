@@ -117,6 +117,9 @@ class WebDataStore {
 public:
     // Empties the cookie store.
     static void removeAllCookies();
+    // While on, every cookie the store takes is removed again at once (after a sign-out,
+    // for the answers of logins that ended with it).
+    static void setRemovingNewCookies(bool on);
     // Empties the HTTP cache, once no web view is loading.
     static void removeAllCachedResponses();
     static QString storagePath();
