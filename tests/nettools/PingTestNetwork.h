@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -87,9 +88,11 @@ public:
                 "namespace of scripts/test");
             return;
         }
+        removeLeftoverNamespaces();
         m_ns = QStringLiteral("talvor-ping-%1-%2").arg(getpid()).arg(subnet);
-        const QString outside = QStringLiteral("tpa%1").arg(getpid() % 1000000);
-        const QString inside = QStringLiteral("tpb%1").arg(getpid() % 1000000);
+        // At most 14 characters, the kernel's limit being 15; one pair per network.
+        const QString outside = QStringLiteral("tpa%1-%2").arg(getpid() % 10000000).arg(subnet);
+        const QString inside = QStringLiteral("tpb%1-%2").arg(getpid() % 10000000).arg(subnet);
         const bool ok =
             ip({"netns", "add", m_ns}) &&
             ip({"link", "add", outside, "type", "veth", "peer", "name", inside, "netns", m_ns}) &&
@@ -99,7 +102,9 @@ public:
             ip({"-n", m_ns, "link", "set", inside, "up"}) &&
             ip({"-n", m_ns, "link", "set", "lo", "up"}) &&
             ip({"netns", "exec", m_ns, "sysctl", "-q", "-w", "net.ipv4.icmp_echo_ignore_all=1"}) &&
-            ip({"route", "add", "unreachable", unreachableHost() + "/32"});
+            // Replaced, not added: a run of this binary killed earlier in the same namespace
+            // of scripts/test leaves its route behind.
+            ip({"route", "replace", "unreachable", unreachableHost() + "/32"});
         if (!ok)
             m_reason = QStringLiteral("the test's network namespace could not be made: ") + m_error;
     }
@@ -107,6 +112,26 @@ public:
         if (m_ns.isEmpty()) return;
         ip({"route", "del", "unreachable", unreachableHost() + "/32"});
         ip({"netns", "delete", m_ns});  // takes the veth pair with it
+    }
+
+    // The namespaces named as this class names them ("talvor-ping-PID-SUBNET") whose process
+    // is gone: a run that was killed never deleted its own. Those of live processes stay.
+    static QStringList leftoverNamespaces() {
+        QProcess p;
+        p.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")});
+        if (!p.waitForFinished(10000) || p.exitCode() != 0) return {};
+        static const QRegularExpression name(QStringLiteral("^talvor-ping-(\\d+)-\\d+$"));
+        QStringList out;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            // "NAME" or "NAME (id: N)"
+            const QString ns = QString::fromLocal8Bit(line.trimmed().split(' ').first());
+            const QRegularExpressionMatch m = name.match(ns);
+            if (!m.hasMatch()) continue;
+            const qint64 pid = m.captured(1).toLongLong();
+            if (pid > 0 && pid != getpid() && !QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+                out << ns;
+        }
+        return out;
     }
 
     // Empty when the hosts below exist; otherwise why they don't.
@@ -117,6 +142,14 @@ public:
     QString unreachableHost() const { return address(6); }
 
 private:
+    void removeLeftoverNamespaces() {
+        // Another binary may be removing the same one just now: a failure here is no failure.
+        for (const QString& ns : leftoverNamespaces()) {
+            QProcess p;
+            p.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("delete"), ns});
+            p.waitForFinished(10000);
+        }
+    }
     QString address(int host) const {
         return QStringLiteral("198.18.%1.%2").arg(m_subnet).arg(host);
     }

@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "PingTestNetwork.h"
@@ -470,6 +471,53 @@ private slots:
         QCOMPARE(recorder.sendFailures[0].second, platform::Error::posix(EHOSTUNREACH));
         QVERIFY(ping.socket());  // still running
         QCOMPARE(ping.nextSequenceNumber(), quint16(1));
+    }
+
+    // A run killed before it deleted its namespace leaves it behind; the next run removes it,
+    // and only it: the namespace of a run that is still going stays.
+    void leftoverNamespacesOfGoneRunsAreRemoved() {
+        PINGTEST_REQUIRE_NETWORK(*m_network);
+        auto ip = [](const QStringList& args) {
+            QProcess p;
+            p.start(QStringLiteral("ip"), args);
+            return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+                   p.exitCode() == 0;
+        };
+        auto exists = [](const QString& ns) {
+            QProcess p;
+            p.start(QStringLiteral("ip"), {"netns", "list"});
+            p.waitForFinished(10000);
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+                if (QString::fromLocal8Bit(line.trimmed().split(' ').first()) == ns) return true;
+            return false;
+        };
+        QProcess gone;  // a process that has ended: its number names no process now
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished(10000));
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {"infinity"});
+        QVERIFY(running.waitForStarted());
+        const QString leftover = QStringLiteral("talvor-ping-%1-250").arg(gonePid);
+        const QString live = QStringLiteral("talvor-ping-%1-250").arg(running.processId());
+        const QString foreign = QStringLiteral("talvor-pingx-%1-250").arg(gonePid);
+        struct Removal {
+            std::function<bool(const QStringList&)> ip;
+            QStringList names;
+            ~Removal() {
+                for (const QString& ns : names) ip({"netns", "delete", ns});
+            }
+        } removal{ip, {leftover, live, foreign}};
+        for (const QString& ns : removal.names) QVERIFY2(ip({"netns", "add", ns}), qPrintable(ns));
+
+        pingtest::TestNetwork next(57);
+        QVERIFY2(next.unavailableReason().isEmpty(), qPrintable(next.unavailableReason()));
+        QVERIFY(!exists(leftover));
+        QVERIFY(exists(live));
+        QVERIFY(exists(foreign));
+        running.kill();
+        running.waitForFinished(10000);
     }
 };
 

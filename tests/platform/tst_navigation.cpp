@@ -307,6 +307,71 @@ private slots:
         QCOMPARE(label->drawnText(), QStringLiteral("短"));
     }
 
+    // Every control character a peer sends shows as a stand-in of its own, so nothing after it
+    // goes missing (Qt cuts a text off at U+009C); a line break stays one in a label that
+    // takes lines. The label's text stays as given. Either order of text and line count.
+    void labelShowsControlCharactersAsStandIns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("U+009C, the variants' separator")
+            << QStringLiteral("AAA\u009CBBBBBB") << 1 << QStringLiteral("AAA\uFFFDBBBBBB");
+        QTest::newRow("NUL") << QString::fromUtf16(u"a\u0000b", 3) << 1
+                             << QStringLiteral("a\u2400b");
+        QTest::newRow("tab, escape")
+            << QStringLiteral("a\tb\u001Bc") << 1 << QStringLiteral("a\u2409b\u241Bc");
+        QTest::newRow("DEL") << QStringLiteral("x\u007Fy") << 1 << QStringLiteral("x\u2421y");
+        QTest::newRow("U+0085, next line")
+            << QStringLiteral("x\u0085y") << 0 << QStringLiteral("x\uFFFDy");
+        QTest::newRow("line break, one line")
+            << QStringLiteral("上\n下") << 1 << QStringLiteral("上\u240A下");
+        QTest::newRow("line break, wrapping")
+            << QStringLiteral("上\n下") << 0 << QStringLiteral("上\n下");
+        QTest::newRow("CR LF, two lines")
+            << QStringLiteral("上\r\n下") << 2 << QStringLiteral("上\u240D\n下");
+        QTest::newRow("a whole C1 row")
+            << QStringLiteral("\u0080\u009F") << 1 << QStringLiteral("\uFFFD\uFFFD");
+    }
+    void labelShowsControlCharactersAsStandIns() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(QString, shown);
+        QWidget top;
+        auto* label = new Label(&top);
+        label->setFontSize(15);
+        label->setGeometry(0, 0, 360, 80);
+        label->setNumberOfLines(lines);
+        label->setText(text);
+        auto* later = new Label(text, &top);  // the line count set after the text
+        later->setNumberOfLines(lines);
+        top.resize(360, 160);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+
+        for (Label* l : {label, later}) {
+            QCOMPARE(l->text(), text);
+            QCOMPARE(l->shownText(), shown);
+            QCOMPARE(l->drawnText(), shown);
+            QCOMPARE(static_cast<QLabel*>(l)->text(), shown);  // what Qt lays out
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), shown);
+        }
+        QCOMPARE(platform::shownText(text, lines != 1), shown);
+        // The paint reaches as far as the whole line it shows: nothing after a control
+        // character is cut off.
+        if (lines != 1) return;
+        const QImage image = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background) right = std::max(right, x);
+        const int whole = label->fontMetrics().horizontalAdvance(shown);
+        QVERIFY2(right >= whole - label->fontMetrics().horizontalAdvance(shown.right(1)),
+                 qPrintable(QStringLiteral("ink ends at %1 of %2").arg(right).arg(whole)));
+    }
+
     // The bar's title sits in the space the bar's items leave: centred in the bar where it fits
     // there, moved aside where only that fits, elided where even the whole space is too small.
     // It never lies under a button.

@@ -79,12 +79,16 @@ private slots:
         QTest::newRow("name") << "localhost" << 80 << "http://localhost:9000/KVTWebApp/"
                               << "http://localhost/forum/"
                               << "http://localhost:9000/speedtest-config.php";
+        QTest::newRow("[::1], in brackets already")
+            << "[::1]" << 8081 << "http://[::1]:9000/KVTWebApp/"
+            << "http://[::1]:8081/forum/"
+            << "http://[::1]:9000/speedtest-config.php";
     }
     void serverAddressesBracketAnIPv6Host() {
         QFETCH(QString, host);
         QFETCH(int, forumPort);
         Settings s;
-        s.host = host;
+        QVERIFY(s.parse({"--host", host}));
         s.accountPort = 9000;
         s.forumPort = forumPort;
         QFETCH(QString, account);
@@ -94,7 +98,9 @@ private slots:
         QCOMPARE(s.forumBase(), forum);
         QCOMPARE(s.speedtestConfigUrl(), speedtest);
         // Each parses back to the host it was made from.
-        for (const QString& url : {account, forum, speedtest}) QCOMPARE(QUrl(url).host(), host);
+        QString bare = host;
+        if (bare.startsWith(u'[') && bare.endsWith(u']')) bare = bare.mid(1, bare.size() - 2);
+        for (const QString& url : {account, forum, speedtest}) QCOMPARE(QUrl(url).host(), bare);
     }
 };
 

@@ -41,13 +41,40 @@ public:
     }
 };
 
-// The program's own main with that screen.
+// Says it is up, and once the event loop has ended never gets any further: a quit that hangs.
+class HangingDelegate : public ApplicationDelegate {
+public:
+    bool didFinishLaunching() override {
+        say("ready\n");
+        return true;
+    }
+    void willTerminate() override {
+        say("quitting\n");
+        for (;;) pause();
+    }
+
+private:
+    static void say(const char* line) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+};
+
+// The program's own main with that screen; with "hang", a blank screen and a quit that hangs.
 int child(int argc, char** argv) {
+    const bool hang = qEnvironmentVariable("TALVOR_TEST_CHILD") == QLatin1String("hang");
     return applicationMain(
-        argc, argv, [] { return new Delegate; },
-        [] {
+        argc, argv,
+        [hang]() -> ApplicationDelegate* {
+            if (hang) return new HangingDelegate;
+            return new Delegate;
+        },
+        [hang] {
             auto* board = new Storyboard;
-            board->registerScene(QStringLiteral("Page"), [] { return new PageViewController; });
+            board->registerScene(QStringLiteral("Page"), [hang]() -> ViewController* {
+                if (hang) return new ViewController;
+                return new PageViewController;
+            });
             board->setInitialScene(QStringLiteral("Page"));
             return board;
         });
@@ -125,6 +152,45 @@ private slots:
         QSettings defaults(home.path() + QStringLiteral("/XDG_CONFIG_HOME/talvor/defaults.ini"),
                            QSettings::IniFormat);
         QCOMPARE(defaults.value(QStringLiteral("unwritten")).toString(), QStringLiteral("kept"));
+    }
+
+    // A quit that hangs after the first signal is ended by the next one, of any of the three
+    // kinds: the program dies of it as one without the handler would.
+    void secondSignalEndsAHungQuit_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("SIGTERM twice") << int(SIGTERM) << int(SIGTERM);
+        QTest::newRow("SIGINT twice") << int(SIGINT) << int(SIGINT);
+        QTest::newRow("SIGHUP twice") << int(SIGHUP) << int(SIGHUP);
+        QTest::newRow("SIGTERM, then SIGINT") << int(SIGTERM) << int(SIGINT);
+        QTest::newRow("SIGINT, then SIGHUP") << int(SIGINT) << int(SIGHUP);
+    }
+    void secondSignalEndsAHungQuit() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(var), home.path() + QLatin1Char('/') + var);
+        env.insert(QStringLiteral("TALVOR_TEST_CHILD"), QStringLiteral("hang"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 60000);
+        QCOMPARE(p.readLine(), QByteArray("ready\n"));
+
+        QCOMPARE(::kill(pid_t(p.processId()), first), 0);
+        // The first one is taken: the event loop has ended and the quit hangs.
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 30000);
+        QCOMPARE(p.readLine(), QByteArray("quitting\n"));
+        QCOMPARE(p.state(), QProcess::Running);
+
+        QCOMPARE(::kill(pid_t(p.processId()), second), 0);
+        QVERIFY2(p.waitForFinished(20000), "a second signal left the hung quit running");
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(p.exitCode(), second);  // the signal that ended it
     }
 };
 

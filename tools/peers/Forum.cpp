@@ -73,18 +73,35 @@ void Forum::setPageTitle(const std::string& title) {
     m_terms.setTitle(title);
 }
 
+void Forum::setPageScript(const std::string& script) {
+    std::lock_guard lock(m_mutex);
+    m_pageScript = script;
+}
+
+std::vector<std::string> Forum::scriptReports() const {
+    std::lock_guard lock(m_mutex);
+    return m_scriptReports;
+}
+
 std::string Forum::page(const std::string& ownTitle, const std::string& body,
                         const std::string& user) const {
     std::string title = ownTitle;
+    std::string script;
     {
         std::lock_guard lock(m_mutex);
         if (!m_pageTitle.empty()) title = m_pageTitle;
+        script = m_pageScript;
     }
+    if (!script.empty())
+        script =
+            "<script>function report(v) { fetch('/forum/report?v=' + "
+            "encodeURIComponent(String(v))); }\n" +
+            script + "</script>";
     const std::string who = user.empty() ? std::string("<p id=\"who\">您还未登录</p>")
                                          : "<p id=\"who\">当前用户：" + escapeMarkup(user) + "</p>";
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
-           escapeMarkup(title) + "</title></head><body>" + who + body + "</body></html>";
+           escapeMarkup(title) + "</title></head><body>" + who + body + script + "</body></html>";
 }
 
 void Forum::mount(httplib::Server& server) {
@@ -137,6 +154,14 @@ void Forum::mount(httplib::Server& server) {
     server.Get("/forum/group.php", [this](const httplib::Request& req, httplib::Response& res) {
         const ForumPage p = forumGroupPage(req.get_param_value("mod"));
         res.set_content(page(p.title, p.body, userOf(req)), "text/html;charset=utf-8");
+    });
+
+    server.Get("/forum/report", [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_scriptReports.push_back(req.get_param_value("v"));
+        }
+        res.set_content("", "text/plain");
     });
 
     m_terms.mount(server);

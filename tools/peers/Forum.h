@@ -40,6 +40,12 @@ public:
     // From now on every page carries this title in place of its own, as a hostile forum's
     // might (written as markup-escaped text); empty gives the pages their own again.
     void setPageTitle(const std::string& title);
+    // From now on every page runs this script as it loads (empty: none). In it,
+    // `report(value)` sends the value back to the forum, which keeps it: a script can say
+    // what its alert(), confirm() or prompt() gave it.
+    void setPageScript(const std::string& script);
+    // The values reported so far, in order.
+    std::vector<std::string> scriptReports() const;
     // The terms page (its pace can be set).
     ForumTerms& terms() { return m_terms; }
 
@@ -75,6 +81,8 @@ private:
     std::vector<std::string> m_loggedIn;
     unsigned m_nextSession = 1;
     std::string m_pageTitle;
+    std::string m_pageScript;
+    std::vector<std::string> m_scriptReports;
     ForumTerms m_terms;
     std::set<std::string> m_avatars;  // uids left-padded to nine characters
     std::vector<std::string> m_avatarRequests;

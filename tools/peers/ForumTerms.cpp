@@ -55,20 +55,6 @@ ForumTerms::~ForumTerms() {
     m_wake.notify_all();
 }
 
-std::string ForumTerms::pageText() {
-    std::string all;
-    for (const auto& p : pieces()) all += p;
-    return all;
-}
-
-int ForumTerms::pieceCount() {
-    return int(pieces().size());
-}
-
-std::string ForumTerms::piece(int index) {
-    return pieces().at(size_t(index));
-}
-
 bool ForumTerms::pause() {
     std::unique_lock lock(m_mutex);
     return !m_wake.wait_for(lock, std::chrono::milliseconds(m_delayMs.load()),

@@ -27,10 +27,6 @@ public:
     // The pause before each piece after the first (milliseconds; 0 sends all at once).
     void setPieceDelay(int ms) { m_delayMs = ms; }
     int pieceDelay() const { return m_delayMs; }
-    // The page as it goes out with its own title, and the pieces it is cut into.
-    static std::string pageText();
-    static int pieceCount();
-    static std::string piece(int index);
 
 private:
     // Waits out the pause; false once the stand-in is closing.

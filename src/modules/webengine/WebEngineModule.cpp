@@ -2,6 +2,7 @@
 // Qt WebEngine. Loaded by the program when its first web view is made.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QWebEngineCookieStore>
@@ -9,11 +10,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <memory>
 
 #include "platform/ui/WebEngine.h"
 
 namespace {
 
+using platform::WebDialogKind;
 using platform::WebEnginePageClient;
 using platform::WebViewNavigationType;
 
@@ -22,8 +25,41 @@ public:
     Page(QWebEngineProfile* profile, WebEnginePageClient* client)
         : QWebEnginePage(profile), m_client(client) {}
 
+    // The page's view is going: no more calls reach the client. A page with no dialog open
+    // goes at once; one whose dialog is still on the stack below answers it "no" and goes
+    // once the engine is past it.
+    void close() {
+        m_client = nullptr;
+        if (!m_dialog) {
+            delete this;
+            return;
+        }
+        m_closeAfterDialog = true;
+        m_dialog->finish(false, {});
+    }
+
 protected:
+    // The engine's own dialogs are titled with the page's address, and the forum login's
+    // address carries the password; the web view shows its own instead, or none.
+    void javaScriptAlert(const QUrl&, const QString& msg) override {
+        ask(WebDialogKind::Alert, msg, {}, nullptr);
+    }
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override {
+        // The engine asks before-unload questions as a confirm() with a text of its own.
+        const bool unload =
+            msg == QCoreApplication::translate("QWebEnginePage",
+                                               "Are you sure you want to leave this page? "
+                                               "Changes that you made may not be saved.");
+        return ask(unload ? WebDialogKind::BeforeUnload : WebDialogKind::Confirm,
+                   unload ? QString() : msg, {}, nullptr);
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,
+                          QString* result) override {
+        return ask(WebDialogKind::Prompt, msg, defaultValue, result);
+    }
+
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!m_client) return false;
         WebViewNavigationType t = WebViewNavigationType::Other;
         switch (type) {
             case NavigationTypeLinkClicked:
@@ -50,7 +86,47 @@ protected:
                                   const QString&) override {}
 
 private:
+    // One dialog's answer, shared with the callback the client holds: it may come after the
+    // dialog has ended (the page went), and then changes nothing.
+    struct Dialog {
+        QEventLoop loop;
+        bool done = false;
+        bool accepted = false;
+        QString text;
+        void finish(bool ok, const QString& t) {
+            if (done) return;
+            done = true;
+            accepted = ok;
+            text = t;
+            loop.quit();
+        }
+    };
+
+    // The engine wants the answer when this returns, so the event loop runs on in here until
+    // it comes; the main thread never blocks.
+    bool ask(WebDialogKind kind, const QString& message, const QString& defaultText,
+             QString* result) {
+        if (!m_client || m_dialog) return false;
+        auto dialog = std::make_shared<Dialog>();
+        std::weak_ptr<Dialog> weak = dialog;
+        m_dialog = dialog;
+        const bool shown = m_client->engineJavaScriptDialog(
+            kind, message, defaultText, [weak](bool accepted, const QString& text) {
+                if (auto d = weak.lock()) d->finish(accepted, text);
+            });
+        if (!shown) dialog->finish(false, {});
+        if (!dialog->done) dialog->loop.exec();
+        m_dialog.reset();
+        if (result && dialog->accepted) *result = dialog->text;
+        // Posted from the loop level the engine called in from: deleted only once the engine
+        // has returned to it.
+        if (m_closeAfterDialog) deleteLater();
+        return dialog->accepted;
+    }
+
     WebEnginePageClient* m_client;
+    std::shared_ptr<Dialog> m_dialog;
+    bool m_closeAfterDialog = false;
 };
 
 class EnginePage : public platform::WebEnginePage {
@@ -78,7 +154,7 @@ public:
         // signal reaches the client once this has begun.
         QObject::disconnect(m_page, nullptr, m_page, nullptr);
         delete m_view.data();
-        delete m_page;
+        m_page->close();
     }
 
     QWidget* view() const override { return m_view; }

@@ -60,6 +60,8 @@ Settings& settings() {
 }
 
 QString Settings::urlHost() const {
+    // A host given in brackets already is one as a URL takes it.
+    if (host.startsWith(u'[') && host.endsWith(u']')) return host;
     return host.contains(u':') ? u'[' + host + u']' : host;
 }
 

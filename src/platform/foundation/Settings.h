@@ -20,7 +20,7 @@ struct Settings {
     QString cameraPassword = "80697";
     std::optional<QString> wifiSsid;  // unset: read the machine's WiFi interfaces
 
-    // `host` as a URL takes it: an IPv6 address in brackets.
+    // `host` as a URL takes it: an IPv6 address in brackets (once, also when given in them).
     QString urlHost() const;
     QString accountBase() const;  // "http://host:port/KVTWebApp/"
     QString forumBase() const;    // "http://host[:port]/forum/"

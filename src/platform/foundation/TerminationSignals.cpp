@@ -16,8 +16,16 @@ namespace {
 
 int gWriteEnd = -1;
 
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void onSignal(int signal) {
     const int saved = errno;
+    // One request to quit is enough; a quit that hangs is then ended by the next signal, as
+    // a program without this handler would be.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int s : kSignals) sigaction(s, &byDefault, nullptr);
     const char byte = char(signal);
     // A full pipe already holds a request to quit.
     [[maybe_unused]] const ssize_t n = write(gWriteEnd, &byte, 1);
@@ -46,7 +54,9 @@ void quitOnTerminationSignals() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    // The others wait while one is handled, so a second one finds the default action back.
+    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
 }
 
 }  // namespace platform

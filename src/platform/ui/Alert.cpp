@@ -29,6 +29,11 @@ void AlertController::addAction(const AlertAction& action) {
     m_actions << action;
 }
 
+void AlertController::addTextField(const QString& text) {
+    m_hasField = true;
+    m_fieldText = text;
+}
+
 DialogKeys::DialogKeys(QWidget* dialog, std::function<void()> onReturn,
                        std::function<void()> onEscape)
     : QObject(dialog),
@@ -127,6 +132,13 @@ void AlertController::loadView() {
     msg->setStyleSheet(QStringLiteral("background:transparent;"));
     col->addWidget(title);
     if (!m_message.isEmpty()) col->addWidget(msg);
+    if (m_hasField) {
+        m_field = new TextField(box);
+        m_field->setObjectName(QStringLiteral("alertTextField"));
+        m_field->setText(m_fieldText);
+        m_field->setMinimumHeight(30);
+        col->addWidget(m_field);
+    }
     auto* row = new QHBoxLayout;
     for (const AlertAction& a : m_actions) {
         auto* b = new Button(a.title, box);
@@ -197,7 +209,7 @@ bool AlertController::tapAction(const QString& title) {
 
 void AlertController::viewDidAppear(bool) {
     visible() << this;
-    if (m_keys) m_keys->takeFocus();
+    if (m_keys) m_keys->takeFocus(m_field);
 }
 
 void AlertController::viewDidDisappear(bool) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -27,6 +28,10 @@ class AlertController : public ViewController {
 public:
     AlertController(const QString& title, const QString& message, QObject* parent = nullptr);
     void addAction(const AlertAction& action);
+    // A one-line text field under the message, holding `text`; it has the keyboard focus
+    // when the alert shows. Read it with textField() in an action's handler.
+    void addTextField(const QString& text);
+    TextField* textField() const { return m_field; }
 
     QString alertTitle() const { return m_title; }
     QString message() const { return m_message; }
@@ -53,6 +58,9 @@ private:
     QString m_message;
     QList<AlertAction> m_actions;
     DialogKeys* m_keys = nullptr;
+    bool m_hasField = false;
+    QString m_fieldText;
+    QPointer<TextField> m_field;
 };
 
 // Keyboard handling of a dialog's full-window view: while it shows it holds the keyboard

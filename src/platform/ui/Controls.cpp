@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -84,17 +85,37 @@ void paintFocusRing(QPainter& p, const QRectF& r, double radius) {
     p.restore();
 }
 
-QString shownText(const QString& text) {
-    if (text.size() <= kMaxShownCharacters) return text;
-    int cut = kMaxShownCharacters - 1;
-    if (text.at(cut - 1).isHighSurrogate()) --cut;
-    return text.left(cut) + QChar(0x2026);
+namespace {
+bool isControl(char16_t c, bool keepLineBreaks) {
+    if (c == u'\n' && keepLineBreaks) return false;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+}  // namespace
+
+QString shownText(const QString& text, bool keepLineBreaks) {
+    QString out = text;
+    if (out.size() > kMaxShownCharacters) {
+        int cut = kMaxShownCharacters - 1;
+        if (out.at(cut - 1).isHighSurrogate()) --cut;
+        out = out.left(cut) + QChar(0x2026);
+    }
+    const auto first = std::find_if(out.cbegin(), out.cend(), [keepLineBreaks](QChar c) {
+        return isControl(c.unicode(), keepLineBreaks);
+    });
+    if (first == out.cend()) return out;
+    for (qsizetype i = first - out.cbegin(); i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (!isControl(c, keepLineBreaks)) continue;
+        // C1 has no pictures of its own.
+        out[i] = c < 0x20 ? QChar(0x2400 + c) : c == 0x7F ? QChar(0x2421) : QChar(0xFFFD);
+    }
+    return out;
 }
 
 void setPlainText(QLabel* label, const QString& text) {
     if (auto* own = qobject_cast<Label*>(label)) return own->setText(text);
     label->setTextFormat(Qt::PlainText);
-    label->setText(shownText(text));
+    label->setText(shownText(text, label->wordWrap()));
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
@@ -107,18 +128,22 @@ Label::Label(const QString& text, QWidget* parent) : Label(parent) {
 
 void Label::setText(const QString& text) {
     m_text = text;
-    QLabel::setText(platform::shownText(text));
+    QLabel::setText(platform::shownText(text, m_lines != 1));
 }
 
 QString Label::text() const {
     // Text set through QLabel itself is whole as it stands.
     const QString shown = QLabel::text();
-    return shown.size() == m_text.size() || shown != platform::shownText(m_text) ? shown : m_text;
+    return shown == platform::shownText(m_text, m_lines != 1) ? m_text : shown;
 }
 
 void Label::setNumberOfLines(int lines) {
+    const QString whole = text();
+    const bool relayout = (lines != 1) != (m_lines != 1);
     m_lines = lines;
     setWordWrap(lines != 1);
+    // Whether a line break shows as one depends on it.
+    if (relayout) setText(whole);
 }
 
 void Label::setTextColor(const QColor& c) {

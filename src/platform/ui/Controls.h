@@ -26,16 +26,22 @@ void paintFocusRing(QPainter& p, const QRectF& r, double radius);
 // At most this many characters of a text go on screen; a longer one ends in "…". A label
 // lays out all of its text on every size query, and a peer may send megabytes.
 inline constexpr int kMaxShownCharacters = 4096;
-// `text` as a label shows it: cut to kMaxShownCharacters (never inside a surrogate pair).
-QString shownText(const QString& text);
-// Gives any label `text` as plain text, cut as a Label cuts it.
+// `text` as a label shows it: cut to kMaxShownCharacters (never inside a surrogate pair),
+// each C0 and C1 control character in a visible stand-in of its own (Qt would act on some:
+// U+009C cuts what follows it off as a variant). A C0 one shows as its picture (U+2400 on),
+// DEL as U+2421, a C1 one as U+FFFD; a line break stays one where `keepLineBreaks`, for a
+// label that takes lines.
+QString shownText(const QString& text, bool keepLineBreaks = false);
+// Gives any label `text` as plain text, cut and with stand-ins as a Label makes it (line
+// breaks kept where it wraps).
 void setPlainText(QLabel* label, const QString& text);
 
 // A text label; a line count of 0 means as many lines as the text needs. Its text is plain
 // text (much of it comes from peers, and rich text would load images from local paths)
-// unless a caller sets another format; a very long one is cut for display while text()
-// keeps it whole. A one-line label whose text is wider than the label ends what it draws
-// in "…"; text(), the accessible text and the size it asks for stay those of the whole text.
+// unless a caller sets another format; a very long one is cut for display and control
+// characters are shown as stand-ins (see shownText()), while text() keeps it as given. A one-line
+// label whose text is wider than the label ends what it draws in "…"; text(), the accessible text
+// and the size it asks for stay those of the whole text.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -43,7 +49,7 @@ public:
     explicit Label(const QString& text, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const;
-    // text() cut to kMaxShownCharacters: what the label lays out and sizes itself by.
+    // text() as shownText() makes it for this label: what it lays out and sizes itself by.
     QString shownText() const { return QLabel::text(); }
     // What the label draws at its current width: shownText(), elided at the end where a
     // one-line label is too narrow for it.

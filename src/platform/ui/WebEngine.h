@@ -20,6 +20,10 @@ namespace platform {
 
 enum class WebViewNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, Other };
 
+// What a page's script asks the user: alert(), confirm(), prompt(), or whether to leave a
+// page that asks before it unloads.
+enum class WebDialogKind { Alert, Confirm, Prompt, BeforeUnload };
+
 // What a page tells the web view that shows it. Every call comes on the main thread.
 class WebEnginePageClient {
 public:
@@ -33,6 +37,12 @@ public:
     // Redirects and history steps.
     virtual void engineUrlChanged(const QUrl& url) = 0;
     virtual void engineScrollPositionChanged(const QPointF& position) = 0;
+    // A page's dialog. False refuses it at once: nothing shows and the script hears "no" (an
+    // alert simply returns). True means `answer` is called once with the user's choice (and
+    // a prompt's text); the script waits until then, or until the page goes.
+    virtual bool engineJavaScriptDialog(
+        WebDialogKind kind, const QString& message, const QString& defaultText,
+        std::function<void(bool accepted, const QString& text)> answer) = 0;
 
 protected:
     ~WebEnginePageClient() = default;

@@ -1,10 +1,14 @@
 #include "platform/ui/WebView.h"
 
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QSet>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "platform/ui/Alert.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/WebScrollView.h"
 
 namespace platform {
@@ -36,6 +40,7 @@ WebView::WebView(QWidget* parent) : QWidget(parent) {
 
 WebView::~WebView() {
     m_closing = true;
+    endPageDialog();  // the page's question goes with the page
     gViews.remove(this);
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
@@ -83,6 +88,60 @@ void WebView::engineUrlChanged(const QUrl& url) {
 
 void WebView::engineScrollPositionChanged(const QPointF& position) {
     m_scrollView->setPagePosition(position);
+}
+
+bool WebView::engineJavaScriptDialog(WebDialogKind kind, const QString& message,
+                                     const QString& defaultText,
+                                     std::function<void(bool, const QString&)> answer) {
+    ViewController* screen = nullptr;
+    for (QWidget* w = this; w && !screen; w = w->parentWidget()) screen = ViewController::ofView(w);
+    if (m_closing || !screen || !isVisible()) return false;
+
+    const QString text = kind == WebDialogKind::BeforeUnload
+                             ? QStringLiteral("确定要离开此页面吗？您所做的更改可能不会保存。")
+                             : message;
+    auto* alert = new AlertController(QStringLiteral("提示"), text);
+    if (kind == WebDialogKind::Prompt) alert->addTextField(defaultText);
+    // Answered once: by a button, or "no" when the alert goes without one.
+    auto reply = std::make_shared<std::function<void(bool, const QString&)>>(std::move(answer));
+    auto once = [reply](bool accepted, const QString& typed) {
+        if (!*reply) return;
+        const auto a = std::move(*reply);
+        *reply = nullptr;
+        a(accepted, typed);
+    };
+    QPointer<AlertController> self(alert);
+    alert->addAction({QStringLiteral("确定"), AlertActionStyle::Default, [once, self] {
+                          auto* field = self ? self->textField() : nullptr;
+                          once(true, field ? field->text() : QString());
+                      }});
+    if (kind != WebDialogKind::Alert)
+        alert->addAction(
+            {QStringLiteral("取消"), AlertActionStyle::Cancel, [once] { once(false, {}); }});
+    QObject::connect(alert, &QObject::destroyed, [once] { once(false, {}); });
+    screen->presentViewController(alert, true);
+    if (!alert->presentingViewController()) {  // no window to show it in
+        delete alert;
+        return false;
+    }
+    m_pageDialog = alert;
+    m_pageDialogAnswer = once;
+    return true;
+}
+
+void WebView::endPageDialog() {
+    // The page waits in an event loop of its own until it hears; a screen going away (its
+    // deletion waits for that loop) must not leave it waiting.
+    if (auto answer = std::exchange(m_pageDialogAnswer, nullptr)) answer(false, {});
+    if (auto* dialog = qobject_cast<AlertController*>(m_pageDialog.data()))
+        dialog->dismissViewController(false);
+    m_pageDialog = nullptr;
+}
+
+void WebView::hideEvent(QHideEvent* e) {
+    // A page no longer shown asks nothing: its screen left or was covered.
+    if (!e->spontaneous()) endPageDialog();
+    QWidget::hideEvent(e);
 }
 
 void WebView::setDelegate(WebViewDelegate* delegate) {

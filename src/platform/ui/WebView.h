@@ -39,6 +39,11 @@ public:
 // A browser view over Qt WebEngine. All web views share one persistent profile, so they
 // share one cookie store and one HTTP cache (see WebDataStore). The first one made loads the
 // engine (see WebEngine).
+// A page's alert(), confirm(), prompt() and before-unload question show as the app's own
+// alert over the screen the view shows in: titled "提示", the page's message as plain text
+// (never the page's address), "确定" and, where there is a choice, "取消"; the script gets
+// what the user chooses. A view that shows in no screen (the hidden forum logins) answers
+// none: it refuses each at once and shows nothing.
 class WebView : public QWidget, private WebEnginePageClient {
     Q_OBJECT
 public:
@@ -87,7 +92,12 @@ signals:
     void loadProgress(int percent);
     void titleChanged(const QString& title);
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
+    // Answers the page's open question "no" and takes its alert away.
+    void endPageDialog();
     bool engineAcceptsNavigation(const QUrl& url, WebViewNavigationType type,
                                  bool isMainFrame) override;
     void engineLoadStarted() override;
@@ -96,6 +106,9 @@ private:
     void engineTitleChanged(const QString& title) override;
     void engineUrlChanged(const QUrl& url) override;
     void engineScrollPositionChanged(const QPointF& position) override;
+    bool engineJavaScriptDialog(WebDialogKind kind, const QString& message,
+                                const QString& defaultText,
+                                std::function<void(bool, const QString&)> answer) override;
     void loadEnded(bool ok, const QString& error);
 
     WebScrollView* m_scrollView;
@@ -103,6 +116,8 @@ private:
     WebViewDelegate* m_delegate = nullptr;
     QUrl m_request;
     QPointer<QObject> m_delegateObject;
+    QPointer<QObject> m_pageDialog;  // the page's question on screen now
+    std::function<void(bool, const QString&)> m_pageDialogAnswer;
     bool m_delegateIsObject = false;
     bool m_loading = false;
     bool m_busy = false;
