@@ -63,6 +63,9 @@ public:
     static constexpr int kHeight = 667;
     // What a phone's status bar takes at the top; the layouts of the screens follow it.
     static constexpr int kPhoneStatusBarHeight = 20;
+    // The smallest window every screen is laid out for, portrait; turned on its side while
+    // the window is landscape, so that the phone's landscape shape stays possible.
+    static constexpr QSize kMinimumSize{320, 480};
 
     explicit Window(QWidget* parent = nullptr);
     ~Window() override;
@@ -101,6 +104,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void layOutScreens();
+    void fitMinimumToShape(bool landscape);
     QWidget* m_rootView;
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;
