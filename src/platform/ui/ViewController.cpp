@@ -345,7 +345,12 @@ void ViewController::placeView() {
     m_placedSize = size;
     m_view->setGeometry(QRect(m_frame.topLeft() - QPoint(0, m_offset), size));
     if (most == 0) {
-        if (m_scrollBar) m_scrollBar->hide();
+        // Gone rather than hidden: a screen that fits holds only its own controls.
+        if (m_scrollBar) {
+            m_scrollBar->hide();
+            m_scrollBar->deleteLater();
+        }
+        m_scrollBar = nullptr;
         return;
     }
     if (!m_scrollBar) {
