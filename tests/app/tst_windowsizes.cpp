@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PagingScrollView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
@@ -121,7 +123,15 @@ QList<Control> controlsOf(Window& window) {
             inner = isControl(p) || p->objectName() == QLatin1String("viewPlay");
         if (inner) continue;
         ViewController* screen = screenOf(w);
-        const QRect r = clippedIn(w, screen ? screen->view() : static_cast<QWidget*>(&window));
+        QRect r = clippedIn(w, screen ? screen->view() : static_cast<QWidget*>(&window));
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !r.isEmpty()) {
+            // A label is what it draws: its box may reach under a bar where its text does not.
+            const QRect text =
+                QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                    label->fontMetrics().size(Qt::TextSingleLine, label->text()),
+                                    label->contentsRect());
+            r &= text.translated(r.topLeft() - w->rect().topLeft());
+        }
         if (r.isEmpty()) continue;  // on a page the paging view does not show
         out << Control{w, screen, r};
     }
@@ -272,6 +282,8 @@ private:
             ViewController* network = tab(2);
             for (auto* b : network->view()->findChildren<Button*>())
                 if (b->currentTitle() == QLatin1String("宽带测试")) b->tap();
+            auto* paging = network->view()->findChild<PagingScrollView*>();
+            if (!paging || !QTest::qWaitFor([&] { return !paging->isAnimating(); })) return nullptr;
             return network;
         }
         if (screen == "personal centre" || screen == "personal page" || screen == "post viewer") {

@@ -306,9 +306,12 @@ int ViewController::contentHeight() const {
     for (QObject* o : m_view->children()) {
         auto* child = qobject_cast<QWidget*>(o);
         if (!child || child->isHidden() || child->isWindow() || child == m_scrollBar) continue;
-        // A view that follows the frame's height (a page, a picture) fits any height.
-        if (child->height() >= band) continue;
-        lowest = std::max(lowest, child->geometry().bottom() + 1);
+        // A view that follows the frame's height (a page, a picture) fits any height, even
+        // where it reaches under the bottom bar.
+        const QRect r = child->geometry();
+        if (r.height() >= band || (2 * r.height() >= band && r.bottom() < m_frame.height()))
+            continue;
+        lowest = std::max(lowest, r.bottom() + 1);
     }
     const int needed = lowest + bottomLayoutLength();
     return needed > m_frame.height() ? needed + kContentBottomMargin : 0;
