@@ -87,7 +87,8 @@ void Window::setLandscape(bool landscape) {
     // Back to portrait at the size the user had given the window before.
     if (landscape) m_portraitSize = size();
     const QSize portrait = m_portraitSize.isValid() ? m_portraitSize : QSize(kWidth, kHeight);
-    fitMinimumToShape(landscape);
+    // What both shapes allow while it turns; the new shape then sets its own minimum.
+    setMinimumSize(kMinimumSize.boundedTo(kMinimumSize.transposed()));
     resize(landscape ? QSize(kHeight, kWidth) : portrait);
 }
 
