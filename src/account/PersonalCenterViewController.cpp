@@ -77,25 +77,22 @@ PersonalCenterViewController::~PersonalCenterViewController() {
 void PersonalCenterViewController::loadView() {
     auto* v = form::makePage();
     setView(v);
-    const int w = platform::Window::kWidth;
 
     imageViewHead = new platform::ImageView(v);
     imageViewHead->setObjectName(QStringLiteral("imageViewHead"));
-    imageViewHead->setGeometry((w - 90) / 2, 84, 90, 90);
     imageViewHead->setCornerRadius(45);
     imageViewHead->setAccessibleName(QStringLiteral("头像"));
 
-    auto makeLabel = [v](const char* name, int x, int y, int width) {
+    auto makeLabel = [v](const char* name) {
         auto* l = new platform::Label(QString(), v);
         l->setObjectName(QString::fromLatin1(name));
         l->setAlignment(Qt::AlignCenter);
-        l->setGeometry(x, y, width, 26);
         return l;
     };
-    labelID = makeLabel("labelID", 20, 182, w - 40);
+    labelID = makeLabel("labelID");
     labelID->setFontSize(18, true);
-    labelTitle = makeLabel("labelTitle", 20, 212, w / 2 - 20);
-    labelGold = makeLabel("labelGold", w / 2, 212, w / 2 - 20);
+    labelTitle = makeLabel("labelTitle");
+    labelGold = makeLabel("labelGold");
 
     const struct {
         const char* title;
@@ -106,19 +103,16 @@ void PersonalCenterViewController::loadView() {
                 {"我的黑名单", &PersonalCenterViewController::myBlacklist},
                 {"修改密码", &PersonalCenterViewController::alterPassword},
                 {"注销", &PersonalCenterViewController::signOut}};
-    int y = 256;
     for (const auto& row : rows) {
         auto* b = new platform::Button(QString::fromUtf8(row.title), v);
         b->setObjectName(QString::fromUtf8(row.title));
         b->setBackgroundColor(platform::colors::white());
         b->setTitleColor(platform::colors::blue());
         b->setFontSize(16);
-        b->setGeometry(20, y, w - 40, 44);
         b->setFocusPolicy(Qt::StrongFocus);
         const auto action = row.action;
         // `clicked` comes from a tap, Space on the focused button and the accessibility press.
         connect(b, &QAbstractButton::clicked, this, [this, b, action] { (this->*action)(b); });
-        y += 52;
     }
 }
 
@@ -131,14 +125,18 @@ platform::Button* PersonalCenterViewController::button(const QString& title) con
 
 void PersonalCenterViewController::viewDidLayoutSubviews() {
     const QRect column = contentColumn();
-    const int w = column.width();
-    form::centreInColumn(imageViewHead, column);
-    form::fitToColumn(labelID, column, 20, 20);
-    labelTitle->setGeometry(column.x() + 20, labelTitle->y(), w / 2 - 20, labelTitle->height());
-    labelGold->setGeometry(column.x() + w / 2, labelGold->y(), w / 2 - 20, labelGold->height());
-    // The rows are the view's only direct buttons.
-    for (auto* row : view()->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly))
-        form::fitToColumn(row, column, 20, 20);
+    const int x = column.x(), w = column.width();
+    imageViewHead->setGeometry(x + (w - 90) / 2, 84, 90, 90);
+    labelID->setGeometry(x + 20, 182, w - 40, 26);
+    labelTitle->setGeometry(x + 20, 212, w / 2 - 20, 26);
+    labelGold->setGeometry(x + w / 2, 212, w / 2 - 20, 26);
+    // The rows are the view's only direct buttons, in their order.
+    int y = 256;
+    for (auto* row :
+         view()->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly)) {
+        row->setGeometry(x + 20, y, w - 40, 44);
+        y += 52;
+    }
 }
 
 void PersonalCenterViewController::viewDidLoad() {

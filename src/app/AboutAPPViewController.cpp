@@ -13,7 +13,6 @@ void AboutAPPViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
     auto* col = new QVBoxLayout(v);
-    col->setContentsMargins(20, 64 + 60, 20, 40);
     col->setSpacing(16);
     labelVersion = new platform::Label(v);
     labelVersion->setObjectName(QStringLiteral("labelVersion"));
@@ -31,6 +30,10 @@ void AboutAPPViewController::loadView() {
     // accessibility press.
     connect(buttonLicences.data(), &platform::Button::clicked, this,
             [this] { performSegue(QStringLiteral("showTerms"), buttonLicences); });
+}
+
+void AboutAPPViewController::viewDidLayoutSubviews() {
+    view()->layout()->setContentsMargins(QMargins(20, 64 + 60, 20, 40) + columnMargins());
 }
 
 void AboutAPPViewController::viewDidLoad() {

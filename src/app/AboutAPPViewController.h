@@ -21,6 +21,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "account/AccountClient.h"
+#include "account/AccountForm.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,17 +33,14 @@ void GuideViewController::loadView() {
     p.setColor(QPalette::Window, platform::colors::white());
     v->setPalette(p);
     setView(v);
-    const int w = platform::Window::kWidth;
 
     platform::Label* name = m_nameLabel = new platform::Label(QStringLiteral("Talvor"), v);
     name->setFontSize(40, true);
     name->setTextColor(platform::colors::blue());
     name->setAlignment(Qt::AlignCenter);
-    name->setGeometry(0, 180, w, 60);
 
     aiv = new platform::ActivityIndicator(v);
     aiv->setObjectName(QStringLiteral("aiv"));
-    aiv->setGeometry((w - 37) / 2, 380, 37, 37);
 
     loginAndRegister = new platform::StackView(Qt::Vertical, v);
     loginAndRegister->setObjectName(QStringLiteral("loginAndRegister"));
@@ -63,8 +61,6 @@ void GuideViewController::loadView() {
     m_registerButton->setFixedSize(kButtonWidth, kButtonHeight);
     loginAndRegister->addArrangedSubview(m_loginButton);
     loginAndRegister->addArrangedSubview(m_registerButton);
-    loginAndRegister->setGeometry((w - kButtonWidth) / 2, 460, kButtonWidth,
-                                  2 * kButtonHeight + 16);
 
     // The storyboard's segues of the two buttons.
     connect(m_loginButton, &platform::Button::touchUpInside, this,
@@ -77,9 +73,11 @@ void GuideViewController::viewDidLayoutSubviews() {
     // Laid out for a phone's width: the name spans that column, the spinner and the buttons
     // stay centred under it.
     const QRect column = contentColumn();
-    m_nameLabel->setGeometry(column.x(), m_nameLabel->y(), column.width(), m_nameLabel->height());
+    m_nameLabel->setGeometry(column.x(), 180, column.width(), 60);
+    aiv->setGeometry(0, 380, 37, 37);
+    loginAndRegister->setGeometry(0, 460, kButtonWidth, 2 * kButtonHeight + 16);
     for (QWidget* centred : std::initializer_list<QWidget*>{aiv, loginAndRegister})
-        centred->move(column.x() + (column.width() - centred->width()) / 2, centred->y());
+        account::form::centreInColumn(centred, column);
 }
 
 void GuideViewController::viewDidLoad() {

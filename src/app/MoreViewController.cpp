@@ -17,8 +17,6 @@ void MoreViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
     auto* col = new QVBoxLayout(v);
-    // No navigation bar over this page: the list starts below the status bar.
-    col->setContentsMargins(0, platform::Window::currentStatusBarHeight() + 12, 0, 49);
     col->setSpacing(0);
     const struct {
         const char* title;
@@ -38,6 +36,13 @@ void MoreViewController::loadView() {
         col->addWidget(b);
     }
     col->addStretch();
+}
+
+void MoreViewController::viewDidLayoutSubviews() {
+    // No navigation bar over this page: the list starts below the status bar. It keeps a
+    // phone's width, centred in a wider window.
+    view()->layout()->setContentsMargins(
+        QMargins(0, platform::Window::currentStatusBarHeight() + 12, 0, 49) + columnMargins());
 }
 
 void MoreViewController::viewDidAppear(bool animated) {

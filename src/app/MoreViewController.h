@@ -13,6 +13,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 };

@@ -12,6 +12,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
 };
 

@@ -23,7 +23,6 @@ void StorageViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
     auto* col = new QVBoxLayout(v);
-    col->setContentsMargins(20, 64 + 20, 20, 20);
     col->setSpacing(12);
 
     auto entryRow = [&](const QString& caption, const QString& placeholder) {
@@ -75,6 +74,11 @@ void StorageViewController::loadView() {
     // A tap beside the controls puts the keyboard away.
     auto* tap = new platform::TapGestureRecognizer([this] { hideKeybord(view()); });
     tap->addToView(v);
+}
+
+void StorageViewController::viewDidLayoutSubviews() {
+    // A phone's column, centred in a wider window; a shorter one scrolls.
+    view()->layout()->setContentsMargins(QMargins(20, 64 + 20, 20, 20) + columnMargins());
 }
 
 void StorageViewController::viewDidLoad() {

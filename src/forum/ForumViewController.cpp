@@ -1,7 +1,5 @@
 #include "forum/ForumViewController.h"
 
-#include <QEvent>
-
 #include "forum/SlideTabview.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/NavigationController.h"
@@ -27,14 +25,11 @@ QRectF ForumViewController::tabViewFrame() const {
 
 void ForumViewController::initSlideTabView(qint64 count) {
     slideTabView = new SlideTabview(tabViewFrame(), count, view());
-    // The window may change its size; the tab view follows it.
-    view()->installEventFilter(this);
 }
 
-bool ForumViewController::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Resize && isViewLoaded() && o == view() && slideTabView)
-        slideTabView->setGeometry(tabViewFrame().toRect());
-    return ViewController::eventFilter(o, e);
+void ForumViewController::viewDidLayoutSubviews() {
+    // The window may change its size; the tab view follows it.
+    if (slideTabView) slideTabView->setGeometry(tabViewFrame().toRect());
 }
 
 void ForumViewController::viewDidAppear(bool animated) {

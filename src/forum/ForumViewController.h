@@ -33,7 +33,7 @@ private:
 
 protected:
     void viewDidLoad() override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
 };
 

@@ -75,9 +75,6 @@ void IPCViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
     m_layout = new QVBoxLayout(v);
-    m_layout->setContentsMargins(
-        0, platform::Window::currentStatusBarHeight() + platform::NavigationController::kBarHeight,
-        0, 0);
     m_layout->setSpacing(6);
 
     // The tester's name on a raised panel.
@@ -181,6 +178,13 @@ void IPCViewController::loadView() {
     m_layout->addStretch();
 }
 
+void IPCViewController::viewDidLayoutSubviews() {
+    // Between the bars, in a phone's column centred in a wider window; a shorter window
+    // scrolls the screen rather than squeezing its rows over the picture.
+    m_layout->setContentsMargins(QMargins(0, topLayoutLength(), 0, bottomLayoutLength()) +
+                                 columnMargins());
+}
+
 void IPCViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     aiv->hide();
@@ -218,7 +222,6 @@ void IPCViewController::viewDidLoad() {
 
 void IPCViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (m_layout) m_layout->setContentsMargins(0, topLayoutLength(), 0, bottomLayoutLength());
     if (auto* nav = navigationController()) nav->setInteractivePopGestureEnabled(false);
 }
 

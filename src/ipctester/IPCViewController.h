@@ -126,6 +126,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

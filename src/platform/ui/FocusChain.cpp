@@ -2,13 +2,19 @@
 
 #include <QWidget>
 
+#include "platform/ui/ViewController.h"
+
 namespace platform {
 
 bool isOnScreen(const QWidget* w) {
     QRect r = w->rect();
     for (const QWidget* c = w; !c->isWindow(); c = c->parentWidget()) {
         if (!c->parentWidget()) return false;
-        r.translate(c->pos());
+        // A screen scrolls whatever its content holds into its frame: all of it counts.
+        if (auto* screen = ViewController::ofView(c); screen && screen->maximumContentOffset() > 0)
+            r = screen->frame();
+        else
+            r.translate(c->pos());
         r &= c->parentWidget()->rect();
         if (r.isEmpty()) return false;
     }

@@ -431,7 +431,7 @@ void NavigationController::layoutChildren() {
     QWidget* v = view();
     const QRect r = v->rect();
     for (auto* vc : viewControllers())
-        if (vc->isViewLoaded()) vc->view()->setGeometry(r);
+        if (vc->isViewLoaded()) vc->setFrame(r);
     const int top = Window::currentStatusBarHeight();
     m_bar->setGeometry(0, 0, r.width(), top + kBarHeight);
     m_bar->setVisible(!m_barHidden);

@@ -92,6 +92,7 @@ public:
 protected:
     void loadView() override;
     QList<ViewController*> appearanceChildren() const override;
+    bool scrollsWhenTaller() const override { return false; }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

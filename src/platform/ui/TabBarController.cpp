@@ -146,7 +146,7 @@ void TabBarController::layoutChildren() {
     if (!isViewLoaded()) return;
     const QRect r = view()->rect();
     for (auto* vc : viewControllers())
-        if (vc->isViewLoaded()) vc->view()->setGeometry(r);
+        if (vc->isViewLoaded()) vc->setFrame(r);
     m_bar->setGeometry(0, r.height() - kBarHeight, r.width(), kBarHeight);
     m_bar->raise();
 }

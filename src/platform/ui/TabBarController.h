@@ -28,6 +28,7 @@ protected:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     QList<ViewController*> appearanceChildren() const override;
+    bool scrollsWhenTaller() const override { return false; }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

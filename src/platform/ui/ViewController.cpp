@@ -1,6 +1,11 @@
 #include "platform/ui/ViewController.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QEvent>
+#include <QLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/ui/NavigationController.h"
@@ -28,23 +33,80 @@ void NavigationItem::setHidesBackButton(bool hides) {
 }
 
 namespace {
-// Lays the screen out again whenever its view changes size. A filter object of its own, so
-// that a screen's own event filter (which may swallow events) cannot keep it from running.
-class ResizeWatcher : public QObject {
+// Room below a scrolling screen's lowest control, so that it does not end at the bar's edge.
+constexpr int kContentBottomMargin = 20;
+constexpr int kScrollBarWidth = 8;
+// How far a wheel step without pixel deltas moves the content.
+constexpr int kWheelStep = 40;
+}  // namespace
+
+// Lays the screen out again whenever its view is resized from outside, and drives its
+// scrolling. A filter object of its own, so that a screen's own event filter (which may
+// swallow events) cannot keep it from running.
+class ScreenLayoutWatcher : public QObject {
 public:
-    ResizeWatcher(ViewController* owner, QWidget* view) : QObject(view), m_owner(owner) {
+    ScreenLayoutWatcher(ViewController* owner, QWidget* view) : QObject(view), m_owner(owner) {
         view->installEventFilter(this);
+        for (QObject* child : view->children()) watchChild(child);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (m_owner && now) m_owner->scrollToShow(now);
+        });
     }
+
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Resize && m_owner && o == parent())
-            m_owner->viewDidLayoutSubviews();
+        if (!m_owner) return false;
+        auto* view = static_cast<QWidget*>(parent());
+        if (o == view) {
+            switch (e->type()) {
+                case QEvent::Resize:
+                    // Anyone but the controller itself resizing the view gives it a new frame.
+                    if (view->size() != m_owner->m_placedSize) {
+                        m_owner->m_frame =
+                            QRect(view->pos() + QPoint(0, m_owner->m_offset), view->size());
+                        m_owner->layOutInFrame();
+                    }
+                    break;
+                case QEvent::Wheel:
+                    if (m_owner->maximumContentOffset() > 0) {
+                        auto* wheel = static_cast<QWheelEvent*>(e);
+                        const int dy = !wheel->pixelDelta().isNull()
+                                           ? wheel->pixelDelta().y()
+                                           : wheel->angleDelta().y() * kWheelStep / 120;
+                        m_owner->setContentOffset(m_owner->m_offset - dy);
+                        return true;
+                    }
+                    break;
+                case QEvent::ChildAdded:
+                    watchChild(static_cast<QChildEvent*>(e)->child());
+                    break;
+                case QEvent::ChildRemoved:
+                    m_owner->scheduleFit();
+                    break;
+                default:
+                    break;
+            }
+            return false;
+        }
+        // A control of the screen appeared, went or moved: its content may have another height.
+        switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                m_owner->scheduleFit();
+                break;
+            default:
+                break;
+        }
         return false;
     }
 
 private:
+    void watchChild(QObject* child) {
+        if (child->isWidgetType() && child != m_owner->m_scrollBar) child->installEventFilter(this);
+    }
     QPointer<ViewController> m_owner;
 };
-}  // namespace
 
 ViewController::ViewController(QObject* parent) : QObject(parent) {}
 
@@ -58,7 +120,7 @@ QWidget* ViewController::view() {
         m_loading = true;
         loadView();
         if (!m_view) setView(new QWidget);
-        new ResizeWatcher(this, m_view);  // once the controls the layout places exist
+        new ScreenLayoutWatcher(this, m_view);  // once the controls the layout places exist
         m_loading = false;
         viewDidLoad();
     }
@@ -137,7 +199,7 @@ void ViewController::presentViewController(ViewController* vc, bool animated,
     vc->setParent(nullptr);
     QWidget* v = vc->view();
     v->setParent(window->rootView());
-    v->setGeometry(window->rootView()->rect());
+    vc->setFrame(window->rootView()->rect());
     vc->setAppearing(true, animated);
     v->show();
     v->raise();
@@ -181,7 +243,7 @@ void ViewController::setAppeared() {
     const bool animated = m_lastAnimated;
     if (m_appearance == Appearance::Appearing) {
         m_appearance = Appearance::Appeared;
-        viewDidLayoutSubviews();
+        layOutInFrame();
         for (auto* child : appearanceChildren()) child->setAppeared();
         viewDidAppear(animated);
     } else if (m_appearance == Appearance::Disappearing) {
@@ -203,9 +265,140 @@ int ViewController::bottomLayoutLength() const {
 }
 
 QRect ViewController::contentColumn() const {
-    const QSize size = m_view ? m_view->size() : QSize(Window::kWidth, Window::kHeight);
+    const QSize size = !m_view             ? QSize(Window::kWidth, Window::kHeight)
+                       : m_frame.isValid() ? m_frame.size()
+                                           : m_view->size();
     const int width = std::min(size.width(), Window::kWidth);
     return {(size.width() - width) / 2, 0, width, size.height()};
+}
+
+QMargins ViewController::columnMargins() const {
+    const QRect column = contentColumn();
+    const int width = m_frame.isValid() ? m_frame.width() : (m_view ? m_view->width() : 0);
+    return {column.x(), 0, std::max(0, width - column.x() - column.width()), 0};
+}
+
+void ViewController::setFrame(const QRect& frame) {
+    QWidget* v = view();
+    if (frame == m_frame && v->size() == m_placedSize) {
+        placeView();  // the container may have moved it; the layout holds
+        return;
+    }
+    m_frame = frame;
+    layOutInFrame();
+}
+
+void ViewController::layOutInFrame() {
+    if (!m_view) return;
+    if (!m_frame.isValid()) m_frame = m_view->geometry();
+    // The screen lays out for its frame; then the view takes the height its content needs.
+    m_placedSize = m_frame.size();
+    m_view->setGeometry(m_frame);
+    viewDidLayoutSubviews();
+    fitContent();
+}
+
+int ViewController::contentHeight() const {
+    if (!m_view) return 0;
+    if (QLayout* layout = m_view->layout()) return layout->minimumSize().height();
+    const int band = m_frame.height() - topLayoutLength() - bottomLayoutLength();
+    int lowest = 0;
+    for (QObject* o : m_view->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || child->isHidden() || child->isWindow() || child == m_scrollBar) continue;
+        // A view that follows the frame's height (a page, a picture) fits any height, even
+        // where it reaches under the bottom bar.
+        const QRect r = child->geometry();
+        if (r.height() >= band || (2 * r.height() >= band && r.bottom() < m_frame.height()))
+            continue;
+        lowest = std::max(lowest, r.bottom() + 1);
+    }
+    const int needed = lowest + bottomLayoutLength();
+    return needed > m_frame.height() ? needed + kContentBottomMargin : 0;
+}
+
+int ViewController::maximumContentOffset() const {
+    return std::max(0, m_contentHeight - m_frame.height());
+}
+
+void ViewController::fitContent() {
+    m_fitPending = false;
+    if (!m_view) return;
+    m_contentHeight =
+        scrollsWhenTaller() ? std::max(m_frame.height(), contentHeight()) : m_frame.height();
+    placeView();
+}
+
+void ViewController::scheduleFit() {
+    if (m_fitPending || !scrollsWhenTaller()) return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_fitPending) fitContent();
+        },
+        Qt::QueuedConnection);
+}
+
+void ViewController::placeView() {
+    if (!m_view) return;
+    const int most = maximumContentOffset();
+    m_offset = std::clamp(m_offset, 0, most);
+    const QSize size(m_frame.width(), std::max(m_frame.height(), m_contentHeight));
+    m_placedSize = size;
+    m_view->setGeometry(QRect(m_frame.topLeft() - QPoint(0, m_offset), size));
+    if (most == 0) {
+        // Gone rather than hidden: a screen that fits holds only its own controls.
+        if (m_scrollBar) {
+            m_scrollBar->hide();
+            m_scrollBar->deleteLater();
+        }
+        m_scrollBar = nullptr;
+        return;
+    }
+    if (!m_scrollBar) {
+        m_scrollBar = new QScrollBar(Qt::Vertical, m_view);
+        m_scrollBar->setObjectName(QStringLiteral("screenScrollBar"));
+        m_scrollBar->setFocusPolicy(Qt::NoFocus);  // Tab moves among the screen's controls
+        m_scrollBar->setAccessibleName(QStringLiteral("滚动条"));
+        connect(m_scrollBar, &QScrollBar::valueChanged, this,
+                [this](int value) { setContentOffset(value); });
+    }
+    // Over the content's right edge, between the bars, where the frame shows it.
+    const int top = topLayoutLength();
+    const int band = std::max(0, m_frame.height() - top - bottomLayoutLength());
+    const QSignalBlocker quiet(m_scrollBar);
+    m_scrollBar->setRange(0, most);
+    m_scrollBar->setPageStep(band);
+    m_scrollBar->setSingleStep(kWheelStep);
+    m_scrollBar->setValue(m_offset);
+    m_scrollBar->setGeometry(size.width() - kScrollBarWidth, m_offset + top, kScrollBarWidth, band);
+    m_scrollBar->show();
+    m_scrollBar->raise();
+}
+
+void ViewController::setContentOffset(int offset) {
+    offset = std::clamp(offset, 0, maximumContentOffset());
+    if (offset == m_offset) return;
+    m_offset = offset;
+    placeView();
+}
+
+void ViewController::scrollToShow(QWidget* w) {
+    if (!m_view || maximumContentOffset() == 0 || !m_view->isAncestorOf(w)) return;
+    // Only the innermost scrolling screen answers: a child screen's control is its own.
+    for (QWidget* p = w->parentWidget(); p && p != m_view; p = p->parentWidget())
+        if (auto* inner = ofView(p); inner && inner->maximumContentOffset() > 0) return;
+    // Into the band between the bars, with a little room beside it.
+    const QRect r(w->mapTo(m_view, QPoint(0, 0)), w->size());
+    const int room = kContentBottomMargin / 2;
+    const int top = m_offset + topLayoutLength();
+    const int bottom = m_offset + m_frame.height() - bottomLayoutLength();
+    int offset = m_offset;
+    if (r.bottom() + 1 > bottom) offset += r.bottom() + 1 - bottom + room;
+    if (r.top() - room < offset + topLayoutLength()) offset = r.top() - room - topLayoutLength();
+    if (r.top() >= top && r.bottom() + 1 <= bottom) return;
+    setContentOffset(offset);
 }
 
 }  // namespace platform

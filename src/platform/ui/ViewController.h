@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QScrollBar>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -103,7 +105,9 @@ public:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
-    // Called on every resize of the view, and once more as the screen appears.
+    // The one place a screen lays itself out: called on every change of its frame, and once
+    // more as the screen appears. The view then has the frame's size; where the content
+    // turns out taller, the view grows to hold it afterwards and scrolls in its frame.
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
@@ -123,15 +127,41 @@ public:
     int topLayoutLength() const;
     int bottomLayoutLength() const;
     // The phone-wide column of a screen laid out for one phone width: Window::kWidth wide and
-    // centred in a wider view, the view's whole width in a narrower one.
+    // centred in a wider frame, the frame's whole width in a narrower one.
     QRect contentColumn() const;
+    // What lies beside that column in the frame: the margins a laid-out screen adds to its own.
+    QMargins columnMargins() const;
+
+    // Where the container shows the screen, in the container's view. A screen whose content
+    // needs more height than the frame gives scrolls inside it (wheel, scroll bar, and the
+    // keyboard focus brings its control into sight); its view is then that much taller.
+    void setFrame(const QRect& frame);
+    QRect frame() const { return m_frame; }
+    // The height the screen's controls need, bars below included; 0 when they fit whatever
+    // the height. By default measured: the lowest control the view holds (views that take
+    // the whole frame, such as pages, excepted), or its layout's minimum.
+    virtual int contentHeight() const;
+    // How far the content is scrolled up; 0 where it fits.
+    int contentOffset() const { return m_offset; }
+    void setContentOffset(int offset);
+    int maximumContentOffset() const;
+    // The scroll bar, shown only while the content is taller than the frame.
+    QScrollBar* scrollBar() const { return m_scrollBar; }
 
 protected:
     void setView(QWidget* view);
     virtual QList<ViewController*> appearanceChildren() const { return {}; }
+    // Containers lay their children out in their frames and never scroll themselves.
+    virtual bool scrollsWhenTaller() const { return true; }
 
 private:
     friend class Storyboard;
+    friend class ScreenLayoutWatcher;
+    void layOutInFrame();
+    void fitContent();
+    void placeView();
+    void scheduleFit();
+    void scrollToShow(QWidget* w);
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     QPointer<QWidget> m_view;
     bool m_loading = false;
@@ -144,6 +174,12 @@ private:
     QPointer<ViewController> m_presenting;
     Appearance m_appearance = Appearance::Disappeared;
     bool m_lastAnimated = false;
+    QRect m_frame;
+    QSize m_placedSize;  // the size this controller last gave its view
+    int m_contentHeight = 0;
+    int m_offset = 0;
+    bool m_fitPending = false;
+    QPointer<QScrollBar> m_scrollBar;
 };
 
 }  // namespace platform

@@ -28,6 +28,7 @@ Application* Application::shared() {
 
 Window::Window(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Talvor"));
+    setMinimumSize(kMinimumSize);
     resize(kWidth, kHeight);
     m_rootView = new QWidget(this);
     m_rootView->setObjectName(QStringLiteral("rootView"));
@@ -54,7 +55,7 @@ void Window::setRootViewController(ViewController* vc) {
     m_root = vc;
     QWidget* v = vc->view();
     v->setParent(m_rootView);
-    v->setGeometry(m_rootView->rect());
+    vc->setFrame(m_rootView->rect());
     v->show();
     v->lower();
     vc->setAppearing(true, false);
@@ -112,9 +113,15 @@ QRectF Window::landscapeBounds() {
     return QRectF(QPointF(0, 0), s);
 }
 
+void Window::layOutScreens() {
+    // The root screen and those presented over it take the whole window.
+    for (ViewController* vc = m_root; vc; vc = vc->presentedViewController())
+        if (vc->isViewLoaded()) vc->setFrame(m_rootView->rect());
+}
+
 void Window::resizeEvent(QResizeEvent*) {
     m_rootView->setGeometry(rect());
-    if (m_root && m_root->isViewLoaded()) m_root->view()->setGeometry(m_rootView->rect());
+    layOutScreens();
     auto* device = Device::current();
     const bool landscape = width() > height();
     const auto o = device->orientation();
@@ -131,8 +138,7 @@ bool Window::event(QEvent* e) {
 }
 
 bool Window::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_rootView && e->type() == QEvent::Resize && m_root && m_root->isViewLoaded())
-        m_root->view()->setGeometry(m_rootView->rect());
+    if (o == m_rootView && e->type() == QEvent::Resize) layOutScreens();
     return QWidget::eventFilter(o, e);
 }
 

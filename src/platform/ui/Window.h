@@ -63,6 +63,9 @@ public:
     static constexpr int kHeight = 667;
     // What a phone's status bar takes at the top; the layouts of the screens follow it.
     static constexpr int kPhoneStatusBarHeight = 20;
+    // The smallest window every screen is laid out for; turned on its side with the window
+    // while a landscape screen shows (setLandscape).
+    static constexpr QSize kMinimumSize{320, 480};
 
     explicit Window(QWidget* parent = nullptr);
     ~Window() override;
@@ -103,6 +106,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void layOutScreens();
     QWidget* m_rootView;
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;

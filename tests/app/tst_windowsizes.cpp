@@ -1,0 +1,359 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include "platform/foundation/Settings.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PagingScrollView.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/WebView.h"
+#include "support/ScreenFixture.h"
+#include "support/WebTestMain.h"
+
+using namespace platform;
+
+namespace {
+
+// Every screen a user can reach.
+const QStringList kScreens = {
+    "guide",      "login", "registration",    "profile",       "论坛",        "工具",  "网络",
+    "speed test", "更多",  "personal centre", "personal page", "post viewer", "about", "terms",
+    "tester",     "lens",  "storage"};
+
+const QList<QSize> kSizes = {{320, 480}, {320, 568},  {375, 667},  {700, 850},
+                             {900, 700}, {1200, 950}, {1920, 1080}};
+
+// Screens that show web pages or stretch a bar across: the only ones that take the whole width
+// of a wide window; the others keep a phone's column.
+const QStringList kWholeWidth = {"论坛", "post viewer", "personal page", "terms",
+                                 "网络", "speed test",  "lens"};
+
+// Labels showing a peer's text end it in "…" where it is too wide: that cut is the design.
+const QStringList kPeerTextLabels = {"labelTesterName", "labelID"};
+
+bool inWebPage(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (qobject_cast<const WebView*>(w)) return true;
+    return false;
+}
+
+bool isControl(const QWidget* w) {
+    if (qobject_cast<const QScrollBar*>(w)) return false;
+    if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const PickerView*>(w))
+        return true;
+    if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
+    return false;
+}
+
+// The screen (not a container) whose view holds `w`; nullptr for the bars' controls.
+ViewController* screenOf(const QWidget* w) {
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        ViewController* vc = ViewController::ofView(p);
+        if (vc && !qobject_cast<NavigationController*>(vc) && !qobject_cast<TabBarController*>(vc))
+            return vc;
+    }
+    return nullptr;
+}
+
+// `w`'s rectangle in `to`, cut by the ancestors between them; empty where they hide it all.
+QRect clippedIn(const QWidget* w, const QWidget* to) {
+    QRect r = w->rect();
+    for (const QWidget* c = w; c != to; c = c->parentWidget()) {
+        r.translate(c->pos());
+        if (c->parentWidget() != to) r &= c->parentWidget()->rect();
+    }
+    return r;
+}
+
+QString nameOf(const QWidget* w) {
+    QString n = w->objectName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); n.isEmpty() && b) n = b->text();
+    if (auto* l = qobject_cast<const QLabel*>(w); n.isEmpty() && l) n = l->text().left(20);
+    if (n.isEmpty()) n = w->accessibleName();
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), n);
+}
+
+QString textOf(const QWidget* w) {
+    if (auto* b = qobject_cast<const Button*>(w)) return b->currentTitle();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    return {};
+}
+
+// What of `w`'s text does not show; empty where all of it does.
+QString cutText(const QWidget* w) {
+    if (auto* label = qobject_cast<const Label*>(w)) {
+        if (label->numberOfLines() == 1)
+            return label->drawnText() == label->shownText() ? QString() : label->shownText();
+        const int needed = label->heightForWidth(label->width());
+        return needed > label->height() ? label->shownText() : QString();
+    }
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->wordWrap()) return {};
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        return needed > label->contentsRect().width() ? label->text() : QString();
+    }
+    const QString text = textOf(w);
+    if (text.isEmpty()) return {};
+    const int needed = w->fontMetrics().horizontalAdvance(text);
+    return needed > w->width() ? text : QString();
+}
+
+struct Control {
+    QWidget* widget;
+    ViewController* screen;  // nullptr: a bar's
+    QRect rect;              // in the screen's view, or for a bar's in the window
+};
+
+QList<Control> controlsOf(Window& window) {
+    QList<Control> out;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || !isControl(w)) continue;
+        if (inWebPage(w)) continue;
+        // A label inside a button, a picker's rows, the picture's own overlays: one control.
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && !inner; p = p->parentWidget())
+            inner = isControl(p) || p->objectName() == QLatin1String("viewPlay");
+        if (inner) continue;
+        ViewController* screen = screenOf(w);
+        QRect r = clippedIn(w, screen ? screen->view() : static_cast<QWidget*>(&window));
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !r.isEmpty()) {
+            // A label is what it draws: its box may reach under a bar where its text does not.
+            const QRect text =
+                QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                    label->fontMetrics().size(Qt::TextSingleLine, label->text()),
+                                    label->contentsRect());
+            r &= text.translated(r.topLeft() - w->rect().topLeft());
+        }
+        if (r.isEmpty()) continue;  // on a page the paging view does not show
+        out << Control{w, screen, r};
+    }
+    return out;
+}
+
+// Where the screen's controls may lie in its view: between the bars, over the whole height
+// the screen scrolls through.
+QRect bandOf(ViewController* screen) {
+    const int height = std::max(screen->frame().height(), screen->view()->height());
+    return QRect(0, screen->topLayoutLength(), screen->frame().width(),
+                 height - screen->topLayoutLength() - screen->bottomLayoutLength());
+}
+
+}  // namespace
+
+// Every screen at every window size: each control can be seen (or scrolled to), none lies
+// over another, no text is cut.
+class TestWindowSizes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        settings().testerHost = "127.0.0.1";
+        settings().testerPort = testsupport::closedPort();
+        settings().reportPort = testsupport::closedPort();
+        settings().host = "127.0.0.1";
+    }
+
+    void everyControlShows_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        for (const QString& screen : kScreens)
+            for (const QSize& size : kSizes)
+                QTest::addRow("%s %dx%d", qPrintable(screen), size.width(), size.height())
+                    << screen << size;
+    }
+    void everyControlShows() {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        testsupport::ScreenFixture s;
+        s.window.resize(size);
+        QCOMPARE(s.window.size(), size);
+        QApplication::setActiveWindow(&s.window);
+        ViewController* vc = reach(s, screen);
+        QVERIFY(vc);
+        QVERIFY(vc->isVisible());
+        const bool column = !kWholeWidth.contains(screen);
+        checkControls(s.window, column);
+        if (QTest::currentTestFailed()) return;
+
+        // Resized while it shows, and back.
+        s.window.resize(Window::kWidth, Window::kHeight);
+        QCoreApplication::processEvents();
+        s.window.resize(size);
+        QCoreApplication::processEvents();
+        checkControls(s.window, column);
+        if (QTest::currentTestFailed()) return;
+
+        if (screen == QLatin1String("lens")) {
+            // Leaving gives the window back at the size it had.
+            s.nav->popViewControllerAnimated(false);
+            QCOMPARE(s.window.size(), size);
+        }
+    }
+
+    // The window goes no smaller than every screen is laid out for.
+    void windowHasAMinimumSize() {
+        Window window;
+        window.show();
+        window.resize(200, 300);
+        QTRY_COMPARE(window.size(), QSize(320, 480));
+        window.resize(600, 500);
+        QTRY_COMPARE(window.size(), QSize(600, 500));
+        window.resize(300, 200);
+        QTRY_COMPARE(window.size(), QSize(480, 320));  // on its side, the same sizes turned
+    }
+
+    // A screen taller than its window scrolls: the wheel, the scroll bar and Tab bring its
+    // lowest control into sight.
+    void tallScreenScrolls() {
+        testsupport::ScreenFixture s;
+        s.window.resize(320, 480);
+        QApplication::setActiveWindow(&s.window);
+        ViewController* vc = reach(s, QStringLiteral("personal centre"));
+        QVERIFY(vc);
+        auto* signOut = vc->view()->findChild<Button*>(QStringLiteral("注销"));
+        QVERIFY(signOut);
+        const auto shown = [&] {
+            const QRect r(signOut->mapTo(&s.window, QPoint(0, 0)), signOut->size());
+            return s.window.rect().contains(r);
+        };
+        QVERIFY(vc->maximumContentOffset() > 0);
+        QVERIFY(!shown());
+        QVERIFY(vc->scrollBar() && vc->scrollBar()->isVisible());
+
+        // The rows leave the wheel to the screen (a test's event goes to one widget only).
+        const QPointF pos(vc->view()->width() / 2.0, 300);
+        QWheelEvent wheel(pos, vc->view()->mapToGlobal(pos), QPoint(), QPoint(0, -120 * 20),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vc->view(), &wheel);
+        QVERIFY(shown());
+        QCOMPARE(vc->scrollBar()->value(), vc->maximumContentOffset());
+
+        vc->scrollBar()->setValue(0);
+        QCOMPARE(vc->contentOffset(), 0);
+        QVERIFY(!shown());
+
+        // Tab from the row above reaches it and brings it in.
+        auto* above = vc->view()->findChild<Button*>(QStringLiteral("修改密码"));
+        above->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(above, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), signOut);
+        QVERIFY(shown());
+    }
+
+private:
+    // Reaches `screen` as the user does, through the storyboard's segues.
+    ViewController* reach(testsupport::ScreenFixture& s, const QString& screen) {
+        auto segue = [&s](const QString& id) -> ViewController* {
+            ViewController* from = s.nav->topViewController();
+            if (auto* tabs = qobject_cast<TabBarController*>(from))
+                from = tabs->selectedViewController();
+            from->performSegue(id, nullptr);
+            return s.nav->topViewController();
+        };
+        auto tab = [&s](int index) -> ViewController* {
+            auto* tabs = qobject_cast<TabBarController*>(s.show(QStringLiteral("MainView")));
+            if (!tabs) return nullptr;
+            tabs->tabButtons().at(index)->click();
+            return tabs->selectedViewController();
+        };
+        if (screen == "guide") {
+            ViewController* guide = s.show(QStringLiteral("GuideView"));
+            auto* buttons = guide->view()->findChild<QWidget*>(QStringLiteral("loginAndRegister"));
+            if (!QTest::qWaitFor([&] { return buttons->isVisible(); }, 10000)) return nullptr;
+            return guide;
+        }
+        if (screen == "login" || screen == "registration" || screen == "profile") {
+            s.show(QStringLiteral("GuideView"));
+            if (screen == "login") return segue(QStringLiteral("showLogin"));
+            segue(QStringLiteral("showRegister"));
+            return screen == "profile" ? segue(QStringLiteral("InfoView"))
+                                       : s.nav->topViewController();
+        }
+        const QStringList tabs = {"论坛", "工具", "网络", "更多"};
+        if (tabs.contains(screen)) return tab(int(tabs.indexOf(screen)));
+        if (screen == "speed test") {
+            ViewController* network = tab(2);
+            for (auto* b : network->view()->findChildren<Button*>())
+                if (b->currentTitle() == QLatin1String("宽带测试")) b->tap();
+            auto* paging = network->view()->findChild<PagingScrollView*>();
+            if (!paging || !QTest::qWaitFor([&] { return !paging->isAnimating(); })) return nullptr;
+            return network;
+        }
+        if (screen == "personal centre" || screen == "personal page" || screen == "post viewer") {
+            tab(0);
+            if (screen == "post viewer") return segue(QStringLiteral("ViewPosts"));
+            ViewController* centre = segue(QStringLiteral("PersonalCenter"));
+            return screen == "personal page" ? segue(QStringLiteral("AboutMe")) : centre;
+        }
+        if (screen == "about" || screen == "terms") {
+            tab(3);
+            ViewController* about = segue(QStringLiteral("showAbout"));
+            return screen == "terms" ? segue(QStringLiteral("showTerms")) : about;
+        }
+        tab(1);
+        if (screen == "tester") return segue(QStringLiteral("showIPCTester"));
+        if (screen == "lens") return segue(QStringLiteral("showLens"));
+        return segue(QStringLiteral("showStorage"));
+    }
+
+    // `column`: the screen's controls keep to its phone-wide column.
+    void checkControls(Window& window, bool column) {
+        QCoreApplication::processEvents();  // a screen fits its content to what just showed
+        const QList<Control> controls = controlsOf(window);
+        QVERIFY(!controls.isEmpty());
+        const QString at = QStringLiteral(" at %1x%2").arg(window.width()).arg(window.height());
+        for (const Control& c : controls) {
+            const QString name = nameOf(c.widget) + at;
+            if (c.screen) {
+                const QRect band = bandOf(c.screen);
+                QVERIFY2(band.contains(c.rect),
+                         qPrintable(name + QStringLiteral(" lies outside its screen: %1,%2 %3x%4")
+                                               .arg(c.rect.x())
+                                               .arg(c.rect.y())
+                                               .arg(c.rect.width())
+                                               .arg(c.rect.height())));
+                const int shown = c.screen->frame().height() - c.screen->topLayoutLength() -
+                                  c.screen->bottomLayoutLength();
+                QVERIFY2(c.rect.height() <= shown, qPrintable(name + " is taller than its window"));
+                const QRect phone = c.screen->contentColumn();
+                QVERIFY2(
+                    !column || (c.rect.left() >= phone.left() && c.rect.right() <= phone.right()),
+                    qPrintable(name + " leaves the phone's column"));
+            } else {
+                QVERIFY2(window.rect().contains(c.rect),
+                         qPrintable(name + " lies outside the window"));
+            }
+            if (c.widget->objectName().isEmpty() ||
+                !kPeerTextLabels.contains(c.widget->objectName())) {
+                const QString cut = cutText(c.widget);
+                QVERIFY2(cut.isEmpty(), qPrintable(name + " cuts its text " + cut));
+            }
+        }
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const Control &a = controls[i], &b = controls[j];
+                if (a.screen != b.screen) continue;
+                QVERIFY2(!a.rect.intersects(b.rect),
+                         qPrintable(nameOf(a.widget) + " lies over " + nameOf(b.widget) + at));
+            }
+        // Tab to a control brings it into the window.
+        for (const Control& c : controls) {
+            if (!c.screen || !(c.widget->focusPolicy() & Qt::TabFocus) || !c.widget->isEnabled())
+                continue;
+            c.widget->setFocus(Qt::TabFocusReason);
+            const QRect r(c.widget->mapTo(&window, QPoint(0, 0)), c.widget->size());
+            QVERIFY2(window.rect().contains(r),
+                     qPrintable(nameOf(c.widget) + " stays out of sight when focused" + at));
+        }
+    }
+};
+
+TALVOR_WEB_TEST_MAIN(TestWindowSizes)
+#include "tst_windowsizes.moc"
