@@ -7,6 +7,7 @@
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/Window.h"
 
 namespace account::form {
@@ -44,6 +45,25 @@ platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
 void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton) {
     QObject::connect(lastField, &platform::TextField::didEndOnExit, mainButton,
                      [mainButton] { mainButton->tap(); });
+}
+
+void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields) {
+    for (platform::TextField* f : fields) {
+        if (f && f->text().isEmpty()) {
+            platform::focusUnlessPlaced(f, screen);
+            return;
+        }
+    }
+}
+
+platform::TextField* focusedField(const QList<platform::TextField*>& fields) {
+    for (platform::TextField* f : fields)
+        if (f && f->hasFocus()) return f;
+    return nullptr;
+}
+
+void focusAgain(platform::TextField* field) {
+    if (field && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
 }
 
 void fitToColumn(QWidget* control, const QRect& column, int left, int right) {

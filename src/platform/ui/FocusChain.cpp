@@ -1,6 +1,13 @@
 #include "platform/ui/FocusChain.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStyle>
 #include <QWidget>
+
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 
@@ -42,6 +49,108 @@ QWidget* nextTabStop(QWidget* window, QWidget* from, bool next) {
          test && test != f; test = next ? test->nextInFocusChain() : test->previousInFocusChain())
         if (isTabStop(window, f, test, next)) return test;
     return nullptr;
+}
+
+bool focusUnlessPlaced(QWidget* to, QWidget* screen) {
+    if (!to || !screen) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = screen->window()->focusWidget();
+    if (focus && !focus->isWindow() && focus != screen) return to->hasFocus();
+    to->setFocus(Qt::OtherFocusReason);
+    return to->hasFocus();
+}
+
+namespace {
+
+// Follows the user's last input and the widget it put the focus on.
+class FocusRingWatch : public QObject {
+public:
+    bool keyboard = true;  // before any input, focus moved by code is shown
+    QPointer<QWidget> ringed;
+
+    static FocusRingWatch& instance() {
+        static auto* watch = [] {
+            auto* w = new FocusRingWatch;
+            w->setParent(qApp);
+            qApp->installEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+                if (!isModifier(static_cast<QKeyEvent*>(e)->key())) keyboard = true;
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::TouchBegin:
+            case QEvent::TabletPress:
+                keyboard = false;
+                break;
+            case QEvent::FocusIn:
+                if (o->isWidgetType())
+                    focusIn(static_cast<QWidget*>(o), static_cast<QFocusEvent*>(e));
+                break;
+            case QEvent::FocusOut:
+                if (o->isWidgetType()) mark(static_cast<QWidget*>(o));
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    static bool isModifier(int key) {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+               key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+    }
+
+    void focusIn(QWidget* w, QFocusEvent* e) {
+        switch (e->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                ringed = w;
+                break;
+            case Qt::MouseFocusReason:
+                ringed = nullptr;
+                break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason:
+                break;  // the focus comes back as it was
+            default:
+                ringed = keyboard ? w : nullptr;
+                break;
+        }
+        mark(w);
+    }
+
+    // Style sheets select on the property; they read it again only when polished.
+    void mark(QWidget* w) {
+        const bool shows = showsFocusRing(w);
+        if (w->property("focusRing").toBool() == shows) return;
+        w->setProperty("focusRing", shows);
+        if (w->style()->inherits("QStyleSheetStyle")) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+        w->update();
+    }
+};
+
+}  // namespace
+
+void watchFocusRings() {
+    FocusRingWatch::instance();
+}
+
+bool showsFocusRing(const QWidget* w) {
+    if (!w || !w->hasFocus() || ViewController::ofView(w)) return false;
+    return FocusRingWatch::instance().ringed == w;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 
 namespace platform {
 
@@ -23,9 +24,12 @@ void PickerViewDelegate::pickerView_didSelectRow_inComponent(PickerView*, int, i
 
 namespace {
 constexpr int kRowInset = 4;
+// How much of the background lies over the rows at the picker's edges, of 255.
+constexpr int kEdgeFade = 170;
 
 // Lies over the wheels: the rows fade towards the edges, as on a turning drum, and the
-// selection indicator frames the middle row.
+// selection indicator frames the middle row. The fade leaves the rows cut by the edges in
+// sight, so that even a picker one row and a bit high shows that it turns.
 class PickerGlass : public QWidget {
 public:
     explicit PickerGlass(PickerView* picker) : QWidget(picker), m_picker(picker) {
@@ -41,15 +45,16 @@ protected:
         QColor clear = solid;
         clear.setAlpha(0);
         if (top > 0) {
-            QColor mist = solid;
-            mist.setAlpha(200);
+            QColor edge = solid, mist = solid;
+            edge.setAlpha(kEdgeFade);
+            mist.setAlpha(kEdgeFade / 2);
             QLinearGradient g(0, 0, 0, top);
-            g.setColorAt(0, solid);
+            g.setColorAt(0, edge);
             g.setColorAt(0.5, mist);
             g.setColorAt(1, clear);
             p.fillRect(QRectF(0, 0, width(), top), g);
             QLinearGradient g2(0, h, 0, h - top);
-            g2.setColorAt(0, solid);
+            g2.setColorAt(0, edge);
             g2.setColorAt(0.5, mist);
             g2.setColorAt(1, clear);
             p.fillRect(QRectF(0, h - top, width(), top), g2);
@@ -64,7 +69,7 @@ protected:
             veil.setAlphaF(float(1.0 - std::clamp(m_picker->alpha(), 0.0, 1.0)));
             p.fillRect(rect(), veil);
         }
-        if (m_picker->hasFocus()) paintFocusRing(p, QRectF(rect()), 4);
+        if (showsFocusRing(m_picker)) paintFocusRing(p, QRectF(rect()), 4);
     }
 
 private:
@@ -76,6 +81,7 @@ constexpr double kClickSlop = 4;
 }  // namespace
 
 PickerView::PickerView(QWidget* parent) : QWidget(parent) {
+    watchFocusRings();
     m_glass = new PickerGlass(this);
     setFocusPolicy(Qt::TabFocus);
     resize(320, 216);
@@ -283,16 +289,13 @@ QWidget* PickerView::makeRowView(int row, int component, QWidget* reusing) {
 void PickerView::layoutColumns() {
     m_glass->setGeometry(rect());
     m_glass->raise();
-    // The wheels show whole rows only: a row cut by the picker's edge would sit as a half
-    // line of text against whatever lies above or below the picker. The strip left over
-    // between the whole rows around the middle and each edge shows none.
-    const double band = height() / 2.0 - kRowHeight / 2;
-    const int inset = band > 0 ? int(std::floor(std::fmod(band, kRowHeight))) : 0;
+    // The wheels fill the picker: the rows next to the middle one show, cut by the picker's
+    // edges and faded, as on a drum, and nothing of them lies outside the picker's bounds.
     const int n = int(m_wheels.size());
     for (int c = 0; c < n; ++c) {
         const int x0 = width() * c / n;
         const int x1 = width() * (c + 1) / n;
-        m_wheels[c].column->setGeometry(x0, inset, x1 - x0, height() - 2 * inset);
+        m_wheels[c].column->setGeometry(x0, 0, x1 - x0, height());
         layoutRows(c);
     }
 }
@@ -383,9 +386,11 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
     if (m_dragMoved) {
         target = int(std::lround(w.offset));
     } else {
-        // A click on a row off the middle turns the wheel to it; one on the middle row is no pick.
+        // A click on a row off the middle turns the wheel to it: above or below the middle
+        // row, at least one row that way. One on the middle row is no pick.
         const double fromMid = (e->position().y() - height() / 2.0) / kRowHeight;
-        target = int(std::lround(w.offset + fromMid));
+        const int rows = std::abs(fromMid) < 0.5 ? 0 : int(std::floor(std::abs(fromMid) + 0.5));
+        target = int(std::lround(w.offset)) + (fromMid < 0 ? -rows : rows);
         if (target == w.selected && std::abs(w.offset - w.selected) < 1e-9) return;
     }
     target = std::clamp(target, 0, w.rows - 1);
