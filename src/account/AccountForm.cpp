@@ -1,6 +1,8 @@
 #include "account/AccountForm.h"
 
+#include <QApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
@@ -21,8 +23,16 @@ QWidget* makePage() {
     return v;
 }
 
+namespace {
+// The field where the user last ended the typing with Return: the form gave up its keyboard
+// before the main button's check ran.
+QPointer<platform::TextField> gEndedIn;
+}  // namespace
+
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
     auto* f = new platform::TextField(parent);
+    // First of the field's Return handlers: the screen's own put the keyboard away after it.
+    QObject::connect(f, &platform::TextField::didEndOnExit, f, [f] { gEndedIn = f; });
     f->setPlaceholderText(placeholder);
     f->setAccessibleName(placeholder);
     f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
@@ -59,6 +69,9 @@ void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields)
 platform::TextField* focusedField(const QList<platform::TextField*>& fields) {
     for (platform::TextField* f : fields)
         if (f && f->hasFocus()) return f;
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || focus->isWindow()) && gEndedIn && fields.contains(gEndedIn.data()))
+        return gEndedIn;
     return nullptr;
 }
 

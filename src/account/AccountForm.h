@@ -27,7 +27,8 @@ void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton
 // The first empty one of `fields` takes the typing as the form `screen` shows, unless the
 // user has put the focus elsewhere.
 void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields);
-// The one of `fields` that has the focus, or null: read before a check puts the keyboard away.
+// The one of `fields` that has the focus, else, with the focus nowhere, the one where Return
+// ended the typing; null for none. Read before a check puts the keyboard away.
 platform::TextField* focusedField(const QList<platform::TextField*>& fields);
 // After a message about a wrong entry the typing goes on where it was, in `field` (if any).
 void focusAgain(platform::TextField* field);

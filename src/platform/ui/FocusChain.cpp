@@ -121,7 +121,9 @@ private:
                 break;
             case Qt::ActiveWindowFocusReason:
             case Qt::PopupFocusReason:
-                break;  // the focus comes back as it was
+                // The focus comes back as it was; on a control it was not on, as code puts it.
+                if (ringed != w) ringed = keyboard ? w : nullptr;
+                break;
             default:
                 ringed = keyboard ? w : nullptr;
                 break;

@@ -394,6 +394,8 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
         if (target == w.selected && std::abs(w.offset - w.selected) < 1e-9) return;
     }
     target = std::clamp(target, 0, w.rows - 1);
+    // A click beyond the first or last row leaves the wheel where it is: no pick.
+    if (!m_dragMoved && target == w.selected && std::abs(w.offset - w.selected) < 1e-9) return;
     settle(c, target, true, true);
 }
 
