@@ -189,32 +189,91 @@ private slots:
             QCOMPARE(with.copy(shown), without.copy(shown));
         }
 
-        // Each picker shows its selected row and none of its neighbours: across the bands
-        // between the middle row and the picker's edges, each line of pixels is one colour
-        // (the fade), with no piece of a row's text in it.
+        // Each picker draws inside its own bounds: the lines next to it, where the titles
+        // and results are, look the same with the picker shown or hidden.
         for (PickerView* p :
              {s.lens->pickerViewScale(), s.lens->pickerViewFocal(), s.lens->pickerViewSize()}) {
             QTRY_VERIFY(!p->findChild<QVariantAnimation*>());  // the wheels have settled
             const QRect g = p->geometry();
-            const int middleTop = g.top() + int(g.height() / 2.0 - PickerView::kRowHeight / 2);
-            const QList<QRect> bands = {
-                QRect(g.left(), g.top(), g.width(), middleTop - g.top()),
-                QRect(g.left(), middleTop + int(PickerView::kRowHeight), g.width(),
-                      g.bottom() + 1 - middleTop - int(PickerView::kRowHeight))};
-            const QImage img = s.shot();
-            for (const QRect& band : bands)
-                for (int y = band.top(); y <= band.bottom(); ++y)
-                    for (int x = band.left(); x <= band.right(); ++x)
-                        QVERIFY2(
-                            img.pixel(x, y) == img.pixel(band.left(), y),
-                            qPrintable(QString("%1 at %2,%3").arg(p->objectName()).arg(x).arg(y)));
-            int dark = 0;
-            const QRect middle(g.left(), middleTop, g.width(), int(PickerView::kRowHeight));
-            for (int y = middle.top(); y <= middle.bottom(); ++y)
-                for (int x = middle.left(); x <= middle.right(); ++x)
-                    if (qGray(img.pixel(x, y)) < 100) ++dark;
-            QVERIFY2(dark > 10, qPrintable(p->objectName()));
+            const QList<QRect> beside = {QRect(g.left(), g.top() - 4, g.width(), 4),
+                                         QRect(g.left(), g.bottom() + 1, g.width(), 4)};
+            const QImage shown = s.shot();
+            p->hide();
+            const QImage hidden = s.shot();
+            p->show();
+            for (const QRect& r : beside)
+                QVERIFY2(shown.copy(r) == hidden.copy(r), qPrintable(p->objectName()));
         }
+    }
+
+    // Each picker shows that it turns: the rows next to the selected one show, cut by the
+    // picker's edges and faded, where there are such rows.
+    void pickersShowTheirNeighboursFaded_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("画面比例, on its first row") << "scale" << false << true;
+        QTest::newRow("镜头焦距, on its third row") << "focal" << true << true;
+        QTest::newRow("靶面尺寸, on its last row") << "size" << true << false;
+    }
+    void pickersShowTheirNeighboursFaded() {
+        QFETCH(QString, picker);
+        QFETCH(bool, above);
+        QFETCH(bool, below);
+        Screen s;
+        PickerView* p = picker == "scale"   ? s.lens->pickerViewScale()
+                        : picker == "focal" ? s.lens->pickerViewFocal()
+                                            : s.lens->pickerViewSize();
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        const QImage img = p->grab().toImage();
+        const int middleTop = int(p->height() / 2.0 - PickerView::kRowHeight / 2);
+        const int middleBottom = middleTop + int(PickerView::kRowHeight);
+        // The darkest grey in a band of lines: the row text there, if any.
+        auto darkest = [&](int from, int to) {
+            int d = 255;
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < img.width(); ++x) d = std::min(d, qGray(img.pixel(x, y)));
+            return d;
+        };
+        const int middle = darkest(middleTop + 1, middleBottom - 1);
+        const int top = darkest(0, middleTop);
+        const int bottom = darkest(middleBottom + 1, img.height());
+        QVERIFY2(middle < 100, qPrintable(QString::number(middle)));
+        // A row shows against the background (white) where there is one, and lighter than
+        // the selected row's.
+        QCOMPARE(top < 235, above);
+        QCOMPARE(bottom < 235, below);
+        if (above) QVERIFY2(top > middle + 40, qPrintable(QString("%1 %2").arg(top).arg(middle)));
+        if (below)
+            QVERIFY2(bottom > middle + 40, qPrintable(QString("%1 %2").arg(bottom).arg(middle)));
+    }
+
+    // A click above or below the selected row turns the wheel one row that way.
+    void clicksBesideTheSelectionTurnTheWheel_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<int>("dy");  // from the picker's edge: + from its top, - from its bottom
+        QTest::addColumn<int>("row");
+        QTest::newRow("镜头焦距, above") << "focal" << 4 << 1;
+        QTest::newRow("镜头焦距, just above the row") << "focal" << 14 << 1;
+        QTest::newRow("镜头焦距, below") << "focal" << -4 << 3;
+        QTest::newRow("画面比例, below") << "scale" << -4 << 1;
+        QTest::newRow("画面比例, above its first row") << "scale" << 4 << 0;
+        QTest::newRow("靶面尺寸, above") << "size" << 4 << 2;
+    }
+    void clicksBesideTheSelectionTurnTheWheel() {
+        QFETCH(QString, picker);
+        QFETCH(int, dy);
+        QFETCH(int, row);
+        Screen s;
+        PickerView* p = picker == "scale"   ? s.lens->pickerViewScale()
+                        : picker == "focal" ? s.lens->pickerViewFocal()
+                                            : s.lens->pickerViewSize();
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        const QRect g = p->geometry();
+        const int y = dy > 0 ? g.top() + dy : g.bottom() + 1 + dy;
+        s.clickContent(QPointF(g.center().x(), y));
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        QCOMPARE(p->selectedRowInComponent(0), row);
     }
 
     // A window the user had made larger comes back at that size.
