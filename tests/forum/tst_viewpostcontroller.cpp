@@ -201,13 +201,14 @@ private slots:
         QVERIFY(s.waitTitle(0));
         QVERIFY(forumtest::clickLink(s.post->webView, "page=2"));
         QVERIFY(s.waitTitle(1));
-        QPushButton* back = s.backButton();
+        QPointer<QPushButton> back = s.backButton();
         QVERIFY(back);
         back->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(s.waitTitle(2));
         QCOMPARE(s.nav->navigationBar()->titleText(), kTen);
-        QCOMPARE(s.backButton(), back);
+        QVERIFY2(back, "the button was made anew");
+        QCOMPARE(s.backButton(), back.data());
         QCOMPARE(QApplication::focusWidget(), back);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(s.topScene(), QStringLiteral("More"));
