@@ -206,9 +206,10 @@ private slots:
         }
     }
 
-    // Each picker shows that it turns: the rows next to the selected one show, cut by the
-    // picker's edges and faded, where there are such rows.
-    void pickersShowTheirNeighboursFaded_data() {
+    // Each picker shows that it turns: too low for a whole row beside the selected one, it
+    // shows an arrow in the strip above or below it towards each row it can turn to, and no
+    // piece of a row's text there.
+    void pickersShowThatTheyTurn_data() {
         QTest::addColumn<QString>("picker");
         QTest::addColumn<bool>("above");
         QTest::addColumn<bool>("below");
@@ -216,7 +217,7 @@ private slots:
         QTest::newRow("镜头焦距, on its third row") << "focal" << true << true;
         QTest::newRow("靶面尺寸, on its last row") << "size" << true << false;
     }
-    void pickersShowTheirNeighboursFaded() {
+    void pickersShowThatTheyTurn() {
         QFETCH(QString, picker);
         QFETCH(bool, above);
         QFETCH(bool, below);
@@ -228,24 +229,27 @@ private slots:
         const QImage img = p->grab().toImage();
         const int middleTop = int(p->height() / 2.0 - PickerView::kRowHeight / 2);
         const int middleBottom = middleTop + int(PickerView::kRowHeight);
-        // The darkest grey in a band of lines: the row text there, if any.
-        auto darkest = [&](int from, int to) {
-            int d = 255;
+        // The marked pixels of a strip: how many, and how far they reach from its middle.
+        auto marks = [&](int from, int to, int* reach) {
+            int n = 0;
+            *reach = 0;
             for (int y = from; y < to; ++y)
-                for (int x = 0; x < img.width(); ++x) d = std::min(d, qGray(img.pixel(x, y)));
-            return d;
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 200) {
+                        ++n;
+                        *reach = std::max(*reach, std::abs(x - img.width() / 2));
+                    }
+            return n;
         };
-        const int middle = darkest(middleTop + 1, middleBottom - 1);
-        const int top = darkest(0, middleTop);
-        const int bottom = darkest(middleBottom + 1, img.height());
-        QVERIFY2(middle < 100, qPrintable(QString::number(middle)));
-        // A row shows against the background (white) where there is one, and lighter than
-        // the selected row's.
-        QCOMPARE(top < 235, above);
-        QCOMPARE(bottom < 235, below);
-        if (above) QVERIFY2(top > middle + 40, qPrintable(QString("%1 %2").arg(top).arg(middle)));
-        if (below)
-            QVERIFY2(bottom > middle + 40, qPrintable(QString("%1 %2").arg(bottom).arg(middle)));
+        int reachUp = 0, reachDown = 0, reachMiddle = 0;
+        QVERIFY(marks(middleTop + 1, middleBottom - 1, &reachMiddle) > 10);  // the row's text
+        const int up = marks(0, middleTop, &reachUp);
+        const int down = marks(middleBottom + 1, img.height(), &reachDown);
+        QCOMPARE(up > 0, above);
+        QCOMPARE(down > 0, below);
+        // An arrow is a small mark in the middle, not a line of text across the wheel.
+        QVERIFY2(reachUp <= 10 && reachDown <= 10,
+                 qPrintable(QString("%1 %2").arg(reachUp).arg(reachDown)));
     }
 
     // A click above or below the selected row turns the wheel one row that way.

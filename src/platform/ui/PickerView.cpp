@@ -24,12 +24,15 @@ void PickerViewDelegate::pickerView_didSelectRow_inComponent(PickerView*, int, i
 
 namespace {
 constexpr int kRowInset = 4;
-// How much of the background lies over the rows at the picker's edges, of 255.
-constexpr int kEdgeFade = 170;
+// The arrows of a wheel with no room for a neighbouring row: drawn in strips at least this
+// high, this wide each side of their middle.
+constexpr double kArrowMinStrip = 8;
+constexpr double kArrowHalfWidth = 7;
+const QColor kArrowColor(0, 0, 0, 110);
 
 // Lies over the wheels: the rows fade towards the edges, as on a turning drum, and the
-// selection indicator frames the middle row. The fade leaves the rows cut by the edges in
-// sight, so that even a picker one row and a bit high shows that it turns.
+// selection indicator frames the middle row. Where a wheel has no room for a whole row
+// between the middle one and an edge, an arrow in that strip shows that it turns that way.
 class PickerGlass : public QWidget {
 public:
     explicit PickerGlass(PickerView* picker) : QWidget(picker), m_picker(picker) {
@@ -45,20 +48,20 @@ protected:
         QColor clear = solid;
         clear.setAlpha(0);
         if (top > 0) {
-            QColor edge = solid, mist = solid;
-            edge.setAlpha(kEdgeFade);
-            mist.setAlpha(kEdgeFade / 2);
+            QColor mist = solid;
+            mist.setAlpha(200);
             QLinearGradient g(0, 0, 0, top);
-            g.setColorAt(0, edge);
+            g.setColorAt(0, solid);
             g.setColorAt(0.5, mist);
             g.setColorAt(1, clear);
             p.fillRect(QRectF(0, 0, width(), top), g);
             QLinearGradient g2(0, h, 0, h - top);
-            g2.setColorAt(0, edge);
+            g2.setColorAt(0, solid);
             g2.setColorAt(0.5, mist);
             g2.setColorAt(1, clear);
             p.fillRect(QRectF(0, h - top, width(), top), g2);
         }
+        if (top >= kArrowMinStrip && top < band) paintArrows(p, top);
         if (m_picker->showsSelectionIndicator()) {
             p.setPen(QColor(0, 0, 0, 56));
             p.drawLine(QPointF(0, top), QPointF(width(), top));
@@ -73,6 +76,33 @@ protected:
     }
 
 private:
+    // In each wheel's strips above and below the middle row, towards the rows it can turn to.
+    void paintArrows(QPainter& p, double strip) {
+        const int n = m_picker->numberOfComponents();
+        const double h = height();
+        const double half = std::min(kArrowHalfWidth, strip / 2);
+        const double rise = std::min(kArrowHalfWidth / 2, strip / 2 - 2);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kArrowColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (int c = 0; c < n; ++c) {
+            const int rows = m_picker->numberOfRowsInComponent(c);
+            const int selected = m_picker->selectedRowInComponent(c);
+            const double x = (width() * c / n + width() * (c + 1) / n) / 2.0;
+            if (selected > 0) {
+                const double y = strip / 2;
+                p.drawPolyline(QPolygonF({QPointF(x - half, y + rise / 2), QPointF(x, y - rise / 2),
+                                          QPointF(x + half, y + rise / 2)}));
+            }
+            if (selected >= 0 && selected < rows - 1) {
+                const double y = h - strip / 2;
+                p.drawPolyline(QPolygonF({QPointF(x - half, y - rise / 2), QPointF(x, y + rise / 2),
+                                          QPointF(x + half, y - rise / 2)}));
+            }
+        }
+        p.restore();
+    }
+
     PickerView* m_picker;
 };
 
@@ -289,18 +319,23 @@ QWidget* PickerView::makeRowView(int row, int component, QWidget* reusing) {
 void PickerView::layoutColumns() {
     m_glass->setGeometry(rect());
     m_glass->raise();
-    // The wheels fill the picker: the rows next to the middle one show, cut by the picker's
-    // edges and faded, as on a drum, and nothing of them lies outside the picker's bounds.
+    // The wheels show whole rows only: a row cut by the picker's edge would sit as a half
+    // line of text against whatever lies above or below the picker. The strip left over
+    // between the whole rows around the middle and each edge shows none; where no whole row
+    // fits there, the glass draws an arrow in it.
+    const double band = height() / 2.0 - kRowHeight / 2;
+    const int inset = band > 0 ? int(std::floor(std::fmod(band, kRowHeight))) : 0;
     const int n = int(m_wheels.size());
     for (int c = 0; c < n; ++c) {
         const int x0 = width() * c / n;
         const int x1 = width() * (c + 1) / n;
-        m_wheels[c].column->setGeometry(x0, 0, x1 - x0, height());
+        m_wheels[c].column->setGeometry(x0, inset, x1 - x0, height() - 2 * inset);
         layoutRows(c);
     }
 }
 
 void PickerView::layoutRows(int component) {
+    if (m_glass) m_glass->update();  // its arrows follow the selection
     Wheel& w = m_wheels[component];
     QWidget* col = w.column;
     const double mid = col->height() / 2.0;
