@@ -67,6 +67,7 @@ class FocusRingWatch : public QObject {
 public:
     bool keyboard = true;  // before any input, focus moved by code is shown
     QPointer<QWidget> ringed;
+    QPointer<QWidget> focused;  // the widget the last focus-in went to
 
     static FocusRingWatch& instance() {
         static auto* watch = [] {
@@ -90,12 +91,16 @@ protected:
             case QEvent::TabletPress:
                 keyboard = false;
                 break;
+            // Qt Quick items get focus events too: `o` is only compared, never called, until
+            // it is known to be the focus widget (or the one that was).
             case QEvent::FocusIn:
-                if (o->isWidgetType())
-                    focusIn(static_cast<QWidget*>(o), static_cast<QFocusEvent*>(e));
+                if (QWidget* w = QApplication::focusWidget(); w && static_cast<QObject*>(w) == o) {
+                    focused = w;
+                    focusIn(w, static_cast<QFocusEvent*>(e));
+                }
                 break;
             case QEvent::FocusOut:
-                if (o->isWidgetType()) mark(static_cast<QWidget*>(o));
+                if (focused && static_cast<QObject*>(focused.data()) == o) mark(focused);
                 break;
             default:
                 break;
