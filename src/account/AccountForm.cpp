@@ -1,12 +1,15 @@
 #include "account/AccountForm.h"
 
+#include <QApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/Window.h"
 
 namespace account::form {
@@ -20,8 +23,16 @@ QWidget* makePage() {
     return v;
 }
 
+namespace {
+// The field where the user last ended the typing with Return: the form gave up its keyboard
+// before the main button's check ran.
+QPointer<platform::TextField> gEndedIn;
+}  // namespace
+
 platform::TextField* makeField(QWidget* parent, const QString& placeholder, int y) {
     auto* f = new platform::TextField(parent);
+    // First of the field's Return handlers: the screen's own put the keyboard away after it.
+    QObject::connect(f, &platform::TextField::didEndOnExit, f, [f] { gEndedIn = f; });
     f->setPlaceholderText(placeholder);
     f->setAccessibleName(placeholder);
     f->setGeometry(30, y, platform::Window::kWidth - 60, 40);
@@ -44,6 +55,28 @@ platform::Button* makeMainButton(QWidget* parent, const QString& title, int y) {
 void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton) {
     QObject::connect(lastField, &platform::TextField::didEndOnExit, mainButton,
                      [mainButton] { mainButton->tap(); });
+}
+
+void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields) {
+    for (platform::TextField* f : fields) {
+        if (f && f->text().isEmpty()) {
+            platform::focusUnlessPlaced(f, screen);
+            return;
+        }
+    }
+}
+
+platform::TextField* focusedField(const QList<platform::TextField*>& fields) {
+    for (platform::TextField* f : fields)
+        if (f && f->hasFocus()) return f;
+    QWidget* focus = QApplication::focusWidget();
+    if ((!focus || focus->isWindow()) && gEndedIn && fields.contains(gEndedIn.data()))
+        return gEndedIn;
+    return nullptr;
+}
+
+void focusAgain(platform::TextField* field) {
+    if (field && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
 }
 
 void fitToColumn(QWidget* control, const QRect& column, int left, int right) {

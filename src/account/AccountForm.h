@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QRect;
@@ -22,6 +23,15 @@ platform::TextField* makeField(QWidget* parent, const QString& placeholder, int 
 platform::Button* makeMainButton(QWidget* parent, const QString& title, int y);
 // Return in the form's last field taps its main button, checks and all, as a finger would.
 void submitOnReturn(platform::TextField* lastField, platform::Button* mainButton);
+
+// The first empty one of `fields` takes the typing as the form `screen` shows, unless the
+// user has put the focus elsewhere.
+void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields);
+// The one of `fields` that has the focus, else, with the focus nowhere, the one where Return
+// ended the typing; null for none. Read before a check puts the keyboard away.
+platform::TextField* focusedField(const QList<platform::TextField*>& fields);
+// After a message about a wrong entry the typing goes on where it was, in `field` (if any).
+void focusAgain(platform::TextField* field);
 
 // Places `control` `left` points in from the column's left edge and `right` in from its
 // right edge, keeping its y and height: the forms follow the window's width this way.

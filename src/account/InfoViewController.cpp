@@ -94,6 +94,11 @@ void InfoViewController::viewDidLayoutSubviews() {
     form::centreInColumn(aiv, column);
 }
 
+void InfoViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    form::focusFirstEmpty(view(), {userNameField, passwordField, passwordAgainField});
+}
+
 bool InfoViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
     return ViewController::eventFilter(watched, event);
@@ -110,6 +115,8 @@ void InfoViewController::hideKeybord() {
 }
 
 void InfoViewController::infoComplete() {
+    platform::TextField* typing =
+        form::focusedField({userNameField, passwordField, passwordAgainField});
     hideKeybord();
     m_username = userNameField->text();
     m_password = passwordField->text();
@@ -117,6 +124,7 @@ void InfoViewController::infoComplete() {
     const QString failed = failedCheck(m_username, m_password, m_passwordAgain);
     if (!failed.isNull()) {
         m_toast->showToast(failed, kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     aiv->show();

@@ -74,6 +74,11 @@ void LoginViewController::viewDidLayoutSubviews() {
     form::centreInColumn(aiv, column);
 }
 
+void LoginViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    form::focusFirstEmpty(view(), {userNameField, passwordField});
+}
+
 bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
     return ViewController::eventFilter(watched, event);
@@ -89,11 +94,13 @@ void LoginViewController::hideKeybord() {
 }
 
 void LoginViewController::login() {
+    platform::TextField* typing = form::focusedField({userNameField, passwordField});
     hideKeybord();
     m_username = userNameField->text();
     m_password = passwordField->text();
     if (!(lengthOfBytes(m_username) > 3 && lengthOfBytes(m_password) > 5)) {
         m_toast->showToast(QStringLiteral("输入信息有误!"), kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     aiv->show();
@@ -103,10 +110,12 @@ void LoginViewController::login() {
 }
 
 void LoginViewController::findPassword() {
+    platform::TextField* typing = form::focusedField({userNameField, passwordField});
     hideKeybord();
     m_username = userNameField->text();
     if (lengthOfBytes(m_username) <= 3) {
         m_toast->showToast(QStringLiteral("用户名不存在"), kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     send(kForgetPasswordPattern, {m_username});

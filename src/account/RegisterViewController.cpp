@@ -101,6 +101,11 @@ void RegisterViewController::viewDidLayoutSubviews() {
     form::fitToColumn(sureButton, column, 30, 30);
 }
 
+void RegisterViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    form::focusFirstEmpty(view(), {phoneNumberField, identfyField});
+}
+
 bool RegisterViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view() && event->type() == QEvent::MouseButtonPress) hideKeybord();
     return ViewController::eventFilter(watched, event);
@@ -116,10 +121,12 @@ void RegisterViewController::hideKeybord() {
 }
 
 void RegisterViewController::getIdentfyCode() {
+    platform::TextField* typing = form::focusedField({phoneNumberField, identfyField});
     hideKeybord();
     m_phoneNumber = phoneNumberField->text();
     if (m_phoneNumber.size() != kPhoneNumberLength) {
         m_toast->showToast(QStringLiteral("请输入正确的手机号码！"), kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     getIdentfyCodeButton->setUserInteractionEnabled(false);
@@ -127,15 +134,18 @@ void RegisterViewController::getIdentfyCode() {
 }
 
 void RegisterViewController::showInfoView() {
+    platform::TextField* typing = form::focusedField({phoneNumberField, identfyField});
     hideKeybord();
     m_identfyCode = identfyField->text();
     m_phoneNumber = phoneNumberField->text();
     if (m_phoneNumber.size() != kPhoneNumberLength) {
         m_toast->showToast(QStringLiteral("请输入正确的手机号！"), kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     if (m_identfyCode.size() != kCodeLength) {
         m_toast->showToast(QStringLiteral("请输入正确的验证码！"), kToastSeconds);
+        form::focusAgain(typing);
         return;
     }
     getIdentfyCodeButton->setUserInteractionEnabled(false);

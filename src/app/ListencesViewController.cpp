@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "platform/foundation/Settings.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 
 namespace app {
@@ -69,6 +70,12 @@ void ListencesViewController::webViewProgress_updateProgress(platform::WebViewPr
     };
     listencesWebView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.title"),
                                                              setTitle);
+}
+
+void ListencesViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The page is the screen's content: End and PageDown scroll it without a click first.
+    if (listencesWebView) platform::focusUnlessPlaced(listencesWebView->engineView(), view());
 }
 
 void ListencesViewController::viewWillDisappear(bool animated) {

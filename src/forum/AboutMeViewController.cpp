@@ -4,6 +4,7 @@
 
 #include "forum/ForumPageView.h"
 #include "forum/ViewPostController.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/Storyboard.h"
 
 namespace forum {
@@ -23,6 +24,12 @@ void AboutMeViewController::viewDidLoad() {
     setTitle(nsTitle);
     webView->setDelegate(this);
     webView->loadRequest(QUrl(nsUrl));
+}
+
+void AboutMeViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The page is the screen's content: it takes the keys without a click first.
+    if (webView) platform::focusUnlessPlaced(webView->engineView(), view());
 }
 
 bool AboutMeViewController::webView_shouldStartLoadWithRequest_navigationType(

@@ -4,6 +4,7 @@
 
 #include "forum/ForumPageView.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 
 namespace forum {
@@ -46,6 +47,12 @@ void ViewPostController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
     layoutPage(this, webView);
+}
+
+void ViewPostController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    // The page is the screen's content: it takes the keys without a click first.
+    if (webView) platform::focusUnlessPlaced(webView->engineView(), view());
 }
 
 void ViewPostController::back() {

@@ -94,6 +94,87 @@ private slots:
         else if (!toast.isEmpty())
             QCOMPARE(s.toasts->texts.value(0), toast);
     }
+
+    // Each form takes typing as it shows, reached as a user reaches it: the guide screen's
+    // buttons clicked, the registration's verified number leading on.
+    void formsTakeTypingAsTheyShow_data() {
+        QTest::addColumn<QString>("via");  // the guide's button, or the segue from 注册
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("登录") << "loginButton"
+                              << "Login"
+                              << "userNameField";
+        QTest::newRow("注册") << "registerButton"
+                              << "Register"
+                              << "phoneNumberField";
+        QTest::newRow("完善信息") << "InfoView"
+                                  << "InfoView"
+                                  << "userNameField";
+    }
+    void formsTakeTypingAsTheyShow() {
+        QFETCH(QString, via);
+        QFETCH(QString, scene);
+        QFETCH(QString, field);
+        ScreenFixture s;
+        s.show("GuideView");
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        if (via == QLatin1String("InfoView")) {
+            auto* guideButton = s.window.findChild<platform::Button*>("registerButton");
+            QTRY_VERIFY_WITH_TIMEOUT(guideButton->isVisible(), 5000);
+            QTest::mouseClick(guideButton, Qt::LeftButton);
+            QTRY_COMPARE(s.topScene(), QStringLiteral("Register"));
+            s.nav->topViewController()->performSegue(via, nullptr);
+        } else {
+            auto* guideButton = s.window.findChild<platform::Button*>(via);
+            QTRY_VERIFY_WITH_TIMEOUT(guideButton->isVisible(), 5000);
+            QTest::mouseClick(guideButton, Qt::LeftButton);
+        }
+        QTRY_COMPARE(s.topScene(), scene);
+        auto* f = s.nav->topViewController()->view()->findChild<platform::TextField*>(field);
+        QVERIFY(f);
+        QCOMPARE(QApplication::focusWidget(), f);
+        QTest::keyClicks(QApplication::focusWidget(), "demo");
+        QCOMPARE(f->text(), QStringLiteral("demo"));
+    }
+
+    // A check that refuses the entries says so in a toast; the typing goes on in the field
+    // where Return ended it.
+    void typingGoesOnAfterARefusal_data() {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("登录") << "Login" << QStringList{"abc", "123456"} << "输入信息有误!";
+        QTest::newRow("注册") << "Register" << QStringList{"1380013", "123456"}
+                              << "请输入正确的手机号！";
+        QTest::newRow("完善信息") << "InfoView" << QStringList{"abcd", "123456", "654321"}
+                                  << "两次密码不一致！";
+    }
+    void typingGoesOnAfterARefusal() {
+        QFETCH(QString, scene);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, toast);
+        ScreenFixture s;
+        s.show("GuideView");
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        s.nav->pushViewController(s.board->instantiateViewControllerWithIdentifier(scene), false);
+        auto focus = [] { return QApplication::focusWidget(); };
+        for (int i = 0; i < typed.size(); ++i) {
+            if (i > 0) {
+                QTest::keyClick(focus(), Qt::Key_Tab);
+                // The code field of 注册 has the button that sends a code after it.
+                if (!qobject_cast<platform::TextField*>(focus()))
+                    QTest::keyClick(focus(), Qt::Key_Tab);
+            }
+            QVERIFY(qobject_cast<platform::TextField*>(focus()));
+            QTest::keyClicks(focus(), typed[i]);
+        }
+        auto* last = qobject_cast<platform::TextField*>(focus());
+        QTest::keyClick(focus(), Qt::Key_Return);
+        QTRY_COMPARE(s.toasts->texts.value(0), toast);
+        QCOMPARE(focus(), last);
+        QTest::keyClicks(focus(), "7");
+        QCOMPARE(last->text(), typed.last() + "7");
+    }
 };
 
 TALVOR_WEB_TEST_MAIN(TestAccountForm)

@@ -335,6 +335,33 @@ private slots:
         if (open) dialog->tapButton(QStringLiteral("取消"));
     }
 
+    // The dialog takes typing at once, and after the notice about a wrong entry closes with
+    // Return the typing goes on in the field it was in; the next Tab goes to the next field.
+    void passwordDialogKeepsTheTypingInItsFields() {
+        CentreScreen s;
+        QVERIFY(s.loaded());
+        QApplication::setActiveWindow(&s.window);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        s.click(QStringLiteral("修改密码"));
+        auto* dialog = s.centre->passwordDialog();
+        QVERIFY(dialog);
+        const auto fields = dialog->textFields();
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(QApplication::focusWidget(), fields[0]);
+        QTest::keyClicks(QApplication::focusWidget(), "demo1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(testsupport::alertMessages(), QStringList{"输入信息有误！"});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(testsupport::alertMessages().isEmpty());
+        QVERIFY(dialogOpen(dialog));
+        QCOMPARE(QApplication::focusWidget(), fields[0]);
+        QTest::keyClicks(QApplication::focusWidget(), "23");
+        QCOMPARE(fields[0]->text(), QStringLiteral("demo123"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), fields[1]);
+        dialog->tapButton(QStringLiteral("取消"));
+    }
+
     void passwordChangeStoresAndLogsIn() {
         CentreScreen s;
         QVERIFY(s.loaded());

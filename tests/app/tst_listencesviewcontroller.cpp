@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QtTest>
 
 #include "app/ListencesViewController.h"
 #include "peers/ForumTerms.h"
+#include "platform/ui/WebScrollView.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
 
@@ -110,6 +112,27 @@ private slots:
         QCOMPARE(t.f.topScene(), QString("About"));
         QVERIFY(!app::ListencesViewController::progressView());
         QVERIFY(t.f.nav->navigationBar()->findChildren<WebViewProgressView*>().isEmpty());
+    }
+
+    // The page is the screen's content: PageDown and End move it with no click first.
+    void pageTakesTheKeysAsItShows_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown);
+        QTest::newRow("End") << int(Qt::Key_End);
+    }
+    void pageTakesTheKeysAsItShows() {
+        QFETCH(int, key);
+        Terms t(0);
+        QVERIFY(t.page);
+        QVERIFY(QTest::qWaitForWindowActive(&t.f.window));
+        QVERIFY(t.loaded());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(t.page->listencesWebView->isAncestorOf(focus), focus->metaObject()->className());
+        QCOMPARE(t.page->listencesWebView->scrollView()->contentOffset().y(), 0.0);
+        QTest::keyClick(focus, Qt::Key(key));
+        QTRY_VERIFY_WITH_TIMEOUT(t.page->listencesWebView->scrollView()->contentOffset().y() > 100,
+                                 10000);
     }
 };
 

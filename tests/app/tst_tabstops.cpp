@@ -5,6 +5,7 @@
 #include "calculators/LensSimulationViewController.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -133,6 +134,72 @@ private slots:
             QVERIFY2(stop.changed >= 2 * std::min(w->width(), w->height()),
                      qPrintable(name + " draws no focus: " + QString::number(stop.changed)));
         }
+    }
+
+    // A click gives the focus without a ring; the keyboard brings the ring: the tab items
+    // (the focus follows the user to the chosen tab) and the More page's row.
+    void aClickGivesNoRing_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("row");  // a row of the tab's screen clicked next; empty: none
+        QTest::newRow("工具") << 1 << "";
+        QTest::newRow("更多") << 3 << "";
+        QTest::newRow("更多, 关于") << 3 << "showAbout";
+    }
+    void aClickGivesNoRing() {
+        QFETCH(int, tab);
+        QFETCH(QString, row);
+        testsupport::ScreenFixture s;
+        auto* tabs = qobject_cast<TabBarController*>(s.show("MainView"));
+        QVERIFY(tabs);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        // The keyboard on the first tab's item, then the mouse on another.
+        tabs->tabButtons().at(0)->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(tabs->tabButtons().at(tab), Qt::LeftButton);
+        QWidget* clicked = tabs->tabButtons().at(tab);
+        if (!row.isEmpty()) {
+            clicked = tabs->selectedViewController()->view()->findChild<Button*>(row);
+            QVERIFY(clicked);
+            // The row leads on; the test wants the focus it takes, so it leads nowhere.
+            clicked->disconnect(tabs->selectedViewController());
+            QTest::mouseClick(clicked, Qt::LeftButton);
+        }
+        QCOMPARE(QApplication::focusWidget(), clicked);
+        const QImage byClick = shotOf(s.window, clicked);
+        QTest::keyClick(clicked, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != clicked);
+        const QImage unfocused = shotOf(s.window, clicked);
+        QCOMPARE(changedPixels(byClick, unfocused), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), clicked);
+        QVERIFY(changedPixels(unfocused, shotOf(s.window, clicked)) >=
+                2 * std::min(clicked->width(), clicked->height()));
+    }
+
+    // A screen opened from the keyboard shows no ring round itself, and Tab never stops on
+    // the screen as a whole.
+    void noRingRoundAWholeScreen() {
+        testsupport::ScreenFixture s;
+        auto* tabs = qobject_cast<TabBarController*>(s.show("MainView"));
+        QVERIFY(tabs);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        tabs->tabButtons().at(1)->click();
+        auto* row = tabs->selectedViewController()->view()->findChild<Button*>("showStorage");
+        QVERIFY(row);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE(s.topScene(), QStringLiteral("Storage"));
+        QWidget* screen = s.nav->topViewController()->view();
+        QCOMPARE(QApplication::focusWidget(), screen);
+        QVERIFY(!showsFocusRing(screen));
+        const QImage opened = shotOf(s.window, screen);
+        screen->clearFocus();
+        QCOMPARE(changedPixels(opened, shotOf(s.window, screen)), 0);
+        auto* field = screen->findChild<TextField*>();
+        QVERIFY(field);
+        field->setFocus(Qt::TabFocusReason);
+        const QList<Stop> stops = walk(s.window);
+        QVERIFY(stops.size() > 1);
+        for (const Stop& stop : stops) QVERIFY2(stop.widget != screen, "the whole screen");
     }
 };
 

@@ -189,33 +189,97 @@ private slots:
             QCOMPARE(with.copy(shown), without.copy(shown));
         }
 
-        // Each picker shows its selected row and none of its neighbours: across the bands
-        // between the middle row and the picker's edges, each line of pixels is one colour
-        // (the fade), with no piece of a row's text in it.
+        // Each picker draws inside its own bounds: the lines next to it, where the titles
+        // and results are, look the same with the picker shown or hidden.
         for (PickerView* p :
              {s.lens->pickerViewScale(), s.lens->pickerViewFocal(), s.lens->pickerViewSize()}) {
             QTRY_VERIFY(!p->findChild<QVariantAnimation*>());  // the wheels have settled
             const QRect g = p->geometry();
-            const int middleTop = g.top() + int(g.height() / 2.0 - PickerView::kRowHeight / 2);
-            const QList<QRect> bands = {
-                QRect(g.left(), g.top(), g.width(), middleTop - g.top()),
-                QRect(g.left(), middleTop + int(PickerView::kRowHeight), g.width(),
-                      g.bottom() + 1 - middleTop - int(PickerView::kRowHeight))};
-            const QImage img = s.shot();
-            for (const QRect& band : bands)
-                for (int y = band.top(); y <= band.bottom(); ++y)
-                    for (int x = band.left(); x <= band.right(); ++x)
-                        QVERIFY2(
-                            img.pixel(x, y) == img.pixel(band.left(), y),
-                            qPrintable(QString("%1 at %2,%3").arg(p->objectName()).arg(x).arg(y)));
-            int dark = 0;
-            const QRect middle(g.left(), middleTop, g.width(), int(PickerView::kRowHeight));
-            for (int y = middle.top(); y <= middle.bottom(); ++y)
-                for (int x = middle.left(); x <= middle.right(); ++x)
-                    if (qGray(img.pixel(x, y)) < 100) ++dark;
-            QVERIFY2(dark > 10, qPrintable(p->objectName()));
+            const QList<QRect> beside = {QRect(g.left(), g.top() - 4, g.width(), 4),
+                                         QRect(g.left(), g.bottom() + 1, g.width(), 4)};
+            const QImage shown = s.shot();
+            p->hide();
+            const QImage hidden = s.shot();
+            p->show();
+            for (const QRect& r : beside)
+                QVERIFY2(shown.copy(r) == hidden.copy(r), qPrintable(p->objectName()));
         }
     }
+
+    // Each picker shows that it turns: too low for a whole row beside the selected one, it
+    // shows an arrow in the strip above or below it towards each row it can turn to, and no
+    // piece of a row's text there.
+    void pickersShowThatTheyTurn_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<bool>("above");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("画面比例, on its first row") << "scale" << false << true;
+        QTest::newRow("镜头焦距, on its third row") << "focal" << true << true;
+        QTest::newRow("靶面尺寸, on its last row") << "size" << true << false;
+    }
+    void pickersShowThatTheyTurn() {
+        QFETCH(QString, picker);
+        QFETCH(bool, above);
+        QFETCH(bool, below);
+        Screen s;
+        PickerView* p = picker == "scale"   ? s.lens->pickerViewScale()
+                        : picker == "focal" ? s.lens->pickerViewFocal()
+                                            : s.lens->pickerViewSize();
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        const QImage img = p->grab().toImage();
+        const int middleTop = int(p->height() / 2.0 - PickerView::kRowHeight / 2);
+        const int middleBottom = middleTop + int(PickerView::kRowHeight);
+        // The marked pixels of a strip: how many, and how far they reach from its middle.
+        auto marks = [&](int from, int to, int* reach) {
+            int n = 0;
+            *reach = 0;
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 200) {
+                        ++n;
+                        *reach = std::max(*reach, std::abs(x - img.width() / 2));
+                    }
+            return n;
+        };
+        int reachUp = 0, reachDown = 0, reachMiddle = 0;
+        QVERIFY(marks(middleTop + 1, middleBottom - 1, &reachMiddle) > 10);  // the row's text
+        const int up = marks(0, middleTop, &reachUp);
+        const int down = marks(middleBottom + 1, img.height(), &reachDown);
+        QCOMPARE(up > 0, above);
+        QCOMPARE(down > 0, below);
+        // An arrow is a small mark in the middle, not a line of text across the wheel.
+        QVERIFY2(reachUp <= 10 && reachDown <= 10,
+                 qPrintable(QString("%1 %2").arg(reachUp).arg(reachDown)));
+    }
+
+    // A click above or below the selected row turns the wheel one row that way.
+    void clicksBesideTheSelectionTurnTheWheel_data() {
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<int>("dy");  // from the picker's edge: + from its top, - from its bottom
+        QTest::addColumn<int>("row");
+        QTest::newRow("镜头焦距, above") << "focal" << 4 << 1;
+        QTest::newRow("镜头焦距, just above the row") << "focal" << 14 << 1;
+        QTest::newRow("镜头焦距, below") << "focal" << -4 << 3;
+        QTest::newRow("画面比例, below") << "scale" << -4 << 1;
+        QTest::newRow("画面比例, above its first row") << "scale" << 4 << 0;
+        QTest::newRow("靶面尺寸, above") << "size" << 4 << 2;
+    }
+    void clicksBesideTheSelectionTurnTheWheel() {
+        QFETCH(QString, picker);
+        QFETCH(int, dy);
+        QFETCH(int, row);
+        Screen s;
+        PickerView* p = picker == "scale"   ? s.lens->pickerViewScale()
+                        : picker == "focal" ? s.lens->pickerViewFocal()
+                                            : s.lens->pickerViewSize();
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        const QRect g = p->geometry();
+        const int y = dy > 0 ? g.top() + dy : g.bottom() + 1 + dy;
+        s.clickContent(QPointF(g.center().x(), y));
+        QTRY_VERIFY(!p->findChild<QVariantAnimation*>());
+        QCOMPARE(p->selectedRowInComponent(0), row);
+    }
+
 
     // A window the user had made larger is turned on its side, and comes back at its size;
     // also when the user resized it while the screen was up. A landscape window is not turned.

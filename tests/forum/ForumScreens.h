@@ -62,4 +62,33 @@ inline bool clickLink(platform::WebView* view, const QString& hrefPart) {
     return true;
 }
 
+// The result of `script` in the page, waited for.
+inline QVariant evaluate(platform::WebView* view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view->stringByEvaluatingJavaScriptFromString(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    (void)QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+// Clicks the middle of the first element that `selector` finds with the mouse.
+inline bool clickElement(platform::WebView* view, const QString& selector) {
+    const QVariantList xy =
+        evaluate(view, QStringLiteral("(function(){var e=document.querySelector('%1');"
+                                      "if(!e)return null;e.scrollIntoView();"
+                                      "var r=e.getBoundingClientRect();"
+                                      "return [r.left+r.width/2,r.top+r.height/2];})()")
+                           .arg(selector))
+            .toList();
+    QWidget* target = view->engineView()->focusProxy();
+    if (xy.size() != 2 || !target) return false;
+    const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    return true;
+}
+
 }  // namespace forumtest

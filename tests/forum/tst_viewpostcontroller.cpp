@@ -6,6 +6,7 @@
 #include "ForumScreens.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/WebScrollView.h"
 #include "support/EdgeSwipe.h"
 #include "support/WebTestMain.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 const QString kTen = QStringLiteral("网络摄像机调试经验谈");       // tid 101
 const QString kEleven = QStringLiteral("摄像机安装常见问题汇总");  // tid 102
+
+const QString kNewThread =
+    QStringLiteral("/forum/forum.php?mod=post&action=newthread&fid=2&mobile=2");
 
 // The thread's path; the fixture puts the forum's address in front once its stand-in runs.
 QString threadUrl(const QString& tid) {
@@ -187,6 +191,67 @@ private slots:
                      .arg(testsupport::closedPort())));
         QVERIFY(failed.wait(15000));
         QCOMPARE(s.post->navigationItem()->title(), kTen);
+    }
+
+    // Return on the bar's back item after the page it led back to has set the title: the
+    // item kept the focus, and the next Return pops the screen.
+    void barButtonKeepsTheFocusAcrossTitles() {
+        PostScreen s(threadUrl("101"));
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QVERIFY(s.waitTitle(0));
+        QVERIFY(forumtest::clickLink(s.post->webView, "page=2"));
+        QVERIFY(s.waitTitle(1));
+        QPointer<QPushButton> back = s.backButton();
+        QVERIFY(back);
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(s.waitTitle(2));
+        QCOMPARE(s.nav->navigationBar()->titleText(), kTen);
+        QVERIFY2(back, "the button was made anew");
+        QCOMPARE(s.backButton(), back.data());
+        QCOMPARE(QApplication::focusWidget(), back);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(s.topScene(), QStringLiteral("More"));
+    }
+
+    // While the user types in the new-thread page's fields, Escape is the page's: the screen
+    // and the entry stay. Alt+Left still goes back.
+    void escapeInThePagesFormStaysWithThePage() {
+        PostScreen s{QString()};
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QVERIFY(forumtest::logInDemo());
+        s.post->webView->loadRequest(QUrl(forumUrl(kNewThread)));
+        QVERIFY(s.waitTitle(0));
+        QCOMPARE(s.post->navigationItem()->title(), QStringLiteral("发表帖子"));
+        QVERIFY(forumtest::clickElement(s.post->webView, "input[name=subject]"));
+        QTRY_VERIFY(s.post->webView->scrollView()->isEditing());
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        auto subject = [&] {
+            return forumtest::evaluate(s.post->webView,
+                                       "document.querySelector('input[name=subject]').value")
+                .toString();
+        };
+        QTRY_COMPARE(subject(), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(subject(), QStringLiteral("abc"));
+        QCOMPARE(s.topScene(), QStringLiteral("ViewPost"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(s.topScene(), QStringLiteral("More"));
+    }
+
+    // Out of the page's fields Escape goes back as before.
+    void escapeBesideTheFormGoesBack() {
+        PostScreen s{QString()};
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QVERIFY(forumtest::logInDemo());
+        s.post->webView->loadRequest(QUrl(forumUrl(kNewThread)));
+        QVERIFY(s.waitTitle(0));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && s.post->webView->isAncestorOf(focus));  // the page has the keys
+        QVERIFY(!s.post->webView->scrollView()->isEditing());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_COMPARE(s.topScene(), QStringLiteral("More"));
     }
 };
 

@@ -32,6 +32,16 @@ const QString kLoginFirst = "请先登录IPC！";
 
 using testsupport::alertMessages;
 
+// The pixels of the view that are not black, its background.
+int litPixels(QWidget* view) {
+    const QImage img = view->grab().toImage();
+    int lit = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) > 40) ++lit;
+    return lit;
+}
+
 void dismissAlerts() {
     for (auto* a : AlertController::visibleAlerts()) a->tapAction("确定");
     for (auto* a : StyledAlertView::visibleAlerts()) a->tapButton(a->closeButtonTitle());
@@ -533,9 +543,13 @@ private slots:
         const quint64 before = player.frameCount();
         QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > before + 2, 8000);
         QVERIFY(s.settle());
+        QTRY_VERIFY(litPixels(s.vc->viewPlay) > 0);
 
+        // Once stopped, the view shows no picture: the last one would look live.
         s.vc->buttonStop->tap();
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.hasPicture(), 5000);
+        QTRY_COMPARE(litPixels(s.vc->viewPlay), 0);
         QVERIFY(s.settle());
     }
 

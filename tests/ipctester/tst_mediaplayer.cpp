@@ -41,12 +41,14 @@ private slots:
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 8000);
         QVERIFY(player.isPlaying());
+        QVERIFY(player.hasPicture());
 
         QElapsedTimer returned;
         returned.start();
         player.stop();
         QVERIFY(returned.elapsed() < 200);  // stop is carried out off the caller's thread
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        QTRY_VERIFY(!player.hasPicture());  // a stopped player shows no picture
         const quint64 frames = player.frameCount();
         QTest::qWait(300);
         QCOMPARE(player.frameCount(), frames);

@@ -8,6 +8,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ApplicationMain.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/StyledAlertView.h"
@@ -424,6 +425,83 @@ private slots:
             QCOMPARE(s.nav->viewControllers().size(), 1);
         else
             QCOMPARE(itemRuns, 1);
+    }
+
+    // Alt+Left and Alt+Right are the window's; any other Alt key does what Qt's own controls
+    // do with it: Alt+Down moves on from a button as Down does, Alt+Return presses a bar button.
+    void onlyAltLeftAndRightClimb() {
+        Stack s;
+        s.push(new Page(QStringLiteral("上")));
+        int itemRuns = 0;
+        BarButtonItem item;
+        item.title = QStringLiteral("分享");
+        item.action = [&itemRuns] { ++itemRuns; };
+        s.top->navigationItem()->setRightBarButtonItems({item});
+        s.top->field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Screen::focus(), Qt::Key_Tab);
+        QCOMPARE(Screen::focus(), s.top->button);
+        QTest::keyClick(Screen::focus(), Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(Screen::focus() != s.top->button);
+        QPushButton* share = s.nav->navigationBar()->rightButtons().value(0);
+        QVERIFY(share);
+        share->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Screen::focus(), Qt::Key_Return, Qt::AltModifier);
+        QCOMPARE(itemRuns, 1);
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+        // Alt+Right neither moves the focus on nor goes back; Alt+Left goes back.
+        QTest::keyClick(Screen::focus(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(Screen::focus(), share);
+        QCOMPARE(s.nav->viewControllers().size(), 2);
+        s.top->button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(Screen::focus(), Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(Screen::focus(), s.top->button);
+        QTest::keyClick(Screen::focus(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(s.nav->viewControllers().size(), 1);
+    }
+
+    // The ring shows where the keyboard put the focus: after Tab, Backtab or code run from a
+    // key, not after a click, nor on code run from a click.
+    void ringFollowsTheKeyboard_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("Tab") << "Tab" << true;
+        QTest::newRow("Backtab") << "Backtab" << true;
+        QTest::newRow("a click") << "click" << false;
+        QTest::newRow("code after a key") << "code after a key" << true;
+        QTest::newRow("code after a click") << "code after a click" << false;
+    }
+    void ringFollowsTheKeyboard() {
+        QFETCH(QString, how);
+        QFETCH(bool, ring);
+        Screen s;
+        // Buttons the mouse gives the focus to, as the More and personal-centre rows.
+        s.first->setFocusPolicy(Qt::StrongFocus);
+        s.second->setFocusPolicy(Qt::StrongFocus);
+        const QImage plain = s.second->grab().toImage();
+        if (how == "Tab") {
+            s.first->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(Screen::focus(), Qt::Key_Tab);
+        } else if (how == "Backtab") {
+            s.second->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(Screen::focus(), Qt::Key_Tab);
+            QTest::keyClick(Screen::focus(), Qt::Key_Backtab);
+        } else if (how == "click") {
+            QTest::mouseClick(s.second, Qt::LeftButton);
+        } else {
+            if (how.endsWith("key"))
+                QTest::keyClick(s.field, Qt::Key_A);
+            else
+                QTest::mouseClick(s.first, Qt::LeftButton);
+            s.second->setFocus(Qt::OtherFocusReason);
+        }
+        QCOMPARE(Screen::focus(), s.second);
+        QCOMPARE(showsFocusRing(s.second), ring);
+        const QImage shown = s.second->grab().toImage();
+        QCOMPARE(shown != plain, ring);
+        if (ring) {
+            QVERIFY(QColor(shown.pixel(1, 20)).blue() > 200);
+            QVERIFY(QColor(shown.pixel(1, 20)).red() < 100);
+        }
     }
 
     void focusRingsArePlainlyVisible_data() {

@@ -77,6 +77,7 @@ struct MediaPlayer::Core {
     libvlc_media_player_t* player = nullptr;
     std::shared_ptr<FrameStore> store = std::make_shared<FrameStore>();
     std::atomic<quint64> frames{0};
+    std::atomic<quint64> plays{0};  // play() calls; a stop clears only what it stopped
 
     std::mutex mutex;  // guards media, view and the decode buffer's shape
     std::shared_ptr<Media> media;
@@ -196,13 +197,42 @@ std::shared_ptr<Media> MediaPlayer::media() const {
 }
 
 void MediaPlayer::play() {
-    if (m_core->player) Vlc::library()->media_player_play(m_core->player);
+    if (!m_core->player) return;
+    m_core->plays.fetch_add(1);
+    Vlc::library()->media_player_play(m_core->player);
 }
 
 void MediaPlayer::stop() {
     if (!m_core->player) return;
-    // libVLC's stop waits for its threads to wind down; the caller must not.
-    std::thread([core = m_core] { Vlc::library()->media_player_stop(core->player); }).detach();
+    // libVLC's stop waits for its threads to wind down; the caller must not. Once stopped,
+    // the view shows no picture: the last one would look like a stream still live. A play()
+    // that came meanwhile keeps its pictures.
+    const quint64 plays = m_core->plays.load();
+    std::thread([core = m_core, plays] {
+        Vlc::library()->media_player_stop(core->player);
+        if (core->plays.load() != plays) return;
+        {
+            std::lock_guard lock(core->store->mutex);
+            core->store->image = QImage();
+        }
+        QPointer<QWidget> view;
+        {
+            std::lock_guard lock(core->mutex);
+            view = core->view;
+        }
+        if (!QCoreApplication::instance()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [view] {
+                if (view) view->update();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+bool MediaPlayer::hasPicture() const {
+    std::lock_guard lock(m_core->store->mutex);
+    return !m_core->store->image.isNull();
 }
 
 bool MediaPlayer::isPlaying() const {

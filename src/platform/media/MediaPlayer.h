@@ -53,6 +53,8 @@ public:
     bool isPlaying() const;
     // Pictures shown since the player was made.
     quint64 frameCount() const;
+    // Whether the view has a picture to show: from the first one until the player has stopped.
+    bool hasPicture() const;
 
     struct Core;
 

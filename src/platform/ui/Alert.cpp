@@ -59,6 +59,7 @@ void DialogKeys::takeFocus(QWidget* first) {
 }
 
 void DialogKeys::keepFocus(QWidget* old, QWidget* now) {
+    if (now && now != m_dialog && m_dialog->isAncestorOf(now)) m_lastInside = now;
     if (!m_active || !now || now == m_dialog || m_dialog->isAncestorOf(now)) return;
     if (activeDialogs().isEmpty() || activeDialogs().last() != this) return;
     if (now->window() != m_dialog->window() || !m_dialog->isVisible()) return;
@@ -80,11 +81,23 @@ void DialogKeys::giveFocusBack() {
     activeDialogs().removeAll(this);
     QWidget* now = QApplication::focusWidget();
     const bool ours = !now || now == m_dialog || m_dialog->isAncestorOf(now);
+    // A dialog that came up over another one while the focus was nowhere (its fields taken
+    // out of use while a check ran) hands the keyboard back to the one below.
+    DialogKeys* below = activeDialogs().isEmpty() ? nullptr : activeDialogs().last().data();
     if (ours && m_previous && m_previous->isVisible())
         m_previous->setFocus(Qt::OtherFocusReason);
+    else if (ours && below && below->m_dialog->isVisible())
+        below->focusAgain();
     else if (ours && now)
         now->clearFocus();
     m_previous = nullptr;
+}
+
+void DialogKeys::focusAgain() {
+    if (m_lastInside && m_lastInside->isVisible() && m_lastInside->isEnabled())
+        m_lastInside->setFocus(Qt::OtherFocusReason);
+    else
+        m_dialog->setFocus(Qt::OtherFocusReason);
 }
 
 bool DialogKeys::eventFilter(QObject* o, QEvent* e) {

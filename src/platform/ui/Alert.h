@@ -74,6 +74,9 @@ public:
     ~DialogKeys() override;
     void takeFocus(QWidget* first = nullptr);
     void giveFocusBack();
+    // The focus goes back into the dialog, to the control that had it last (a field the user
+    // was typing in before a notice about it came up), else to the dialog itself.
+    void focusAgain();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -84,6 +87,7 @@ private:
     bool m_active = false;
     std::function<void()> m_onReturn, m_onEscape;
     QPointer<QWidget> m_previous;
+    QPointer<QWidget> m_lastInside;
 };
 
 // Lays `box` out at the centre of the full-window `overlay` (the dimmed view of an alert).

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/FocusChain.h"
+
 namespace platform {
 
 namespace {
@@ -69,6 +71,11 @@ bool isActivationKey(int key) {
 }
 
 }  // namespace
+
+bool isAltArrow(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::AltModifier && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right);
+}
 
 void paintFocusRing(QPainter& p, const QRectF& r, double radius) {
     // Two bands, each plainly visible where the other is not: the dark blue one on white or
@@ -217,6 +224,7 @@ void Label::paintEvent(QPaintEvent* e) {
 
 Button::Button(QWidget* parent) : QAbstractButton(parent) {
     installAccessibleFactory();
+    watchFocusRings();
     setCursor(Qt::PointingHandCursor);
     // Tab reaches it; a mouse press leaves the focus where it was, as touches do on the phone.
     setFocusPolicy(Qt::TabFocus);
@@ -329,7 +337,7 @@ void Button::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Button::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() & Qt::AltModifier) {
+    if (isAltArrow(e)) {
         // Alt with an arrow is the window's (Alt+Left goes back), not a move to the next button.
         e->ignore();
         return;
@@ -394,7 +402,7 @@ void Button::paintEvent(QPaintEvent*) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, currentTitle());
-    if (hasFocus()) paintFocusRing(p, QRectF(rect()), std::max(3.0, m_cornerRadius));
+    if (showsFocusRing(this)) paintFocusRing(p, QRectF(rect()), std::max(3.0, m_cornerRadius));
 }
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {

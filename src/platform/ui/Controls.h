@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QKeyEvent;
 class QPainter;
 
 namespace platform {
@@ -79,6 +80,9 @@ private:
         QFont font;
     } m_elided;
 };
+
+// Alt+Left or Alt+Right: the window's keys (back and forward), which no control takes for itself.
+bool isAltArrow(const QKeyEvent* e);
 
 enum class ControlState { Normal, Highlighted, Disabled, Selected };
 

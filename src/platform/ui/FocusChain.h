@@ -14,4 +14,20 @@ bool isOnScreen(const QWidget* w);
 // `from` null starts at the window.
 QWidget* nextTabStop(QWidget* window, QWidget* from, bool next);
 
+// Gives `to` the focus as the screen whose root view is `screen` shows, unless the user has
+// put it elsewhere: only while it is nowhere, on the window, or on `screen` itself (where
+// the navigation stack leaves it after a push or a pop). Returns whether `to` has it.
+bool focusUnlessPlaced(QWidget* to, QWidget* screen);
+
+// Whether `w` has the focus and shows it with a ring, as a browser's :focus-visible: the
+// focus came from the keyboard (Tab, Backtab, a shortcut), or code moved it while the user
+// was on the keyboard (an arrow within a group, Return on a control that leads on); a click
+// gives the focus without a ring. A controller's root view never shows one: a ring round the
+// whole screen says nothing.
+bool showsFocusRing(const QWidget* w);
+// Starts following where the focus comes from; every control that draws a ring calls it
+// when made. The focused widget carries the property "focusRing" (true while it shows one)
+// for style sheets, which have no :focus-visible.
+void watchFocusRings();
+
 }  // namespace platform

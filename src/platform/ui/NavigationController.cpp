@@ -10,6 +10,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
 
@@ -24,9 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress ||
-            !(static_cast<QKeyEvent*>(e)->modifiers() & Qt::AltModifier))
-            return false;
+        if (e->type() != QEvent::KeyPress || !isAltArrow(static_cast<QKeyEvent*>(e))) return false;
         e->ignore();
         return true;
     }
@@ -42,6 +41,7 @@ void takeKeys(QPushButton* b, QObject* climb) {
 
 NavigationBar::NavigationBar(NavigationController* owner, QWidget* parent)
     : QWidget(parent), m_owner(owner) {
+    watchFocusRings();
     // Titles come from web pages: plain text, never markup, elided where too wide.
     m_title = new Label(this);
     m_title->setAlignment(Qt::AlignCenter);
@@ -85,22 +85,35 @@ void NavigationBar::tapBackButton() {
     if (!m_back->isHidden()) m_owner->popViewControllerAnimated(true);
 }
 
-QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
-    auto* b = new QPushButton(this);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::TabFocus);
-    takeKeys(b, m_keys);
+QPushButton* NavigationBar::makeButton(const BarButtonItem& item, QPushButton* reusing) {
+    // A button that stays in its place is set up again rather than made anew: one that has
+    // the focus keeps it when the screen changes its item (a title after each page load).
+    auto* b = reusing;
+    if (!b) {
+        b = new QPushButton(this);
+        b->setFlat(true);
+        b->setFocusPolicy(Qt::TabFocus);
+        takeKeys(b, m_keys);
+    }
+    disconnect(b, &QPushButton::clicked, this, nullptr);
     if (!item.imageName.isEmpty()) {
         b->setIcon(QIcon(item.imageName));
         b->setIconSize(QSize(28, 28));
+        b->setText(QString());
         b->setAccessibleName(item.title);
         b->setToolTip(item.title);
     } else {
+        b->setIcon(QIcon());
         b->setText(item.title);
+        b->setAccessibleName(QString());
+        b->setToolTip(QString());
     }
-    b->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;font-size:16px;}"
-                                    "QPushButton:focus{border:2px solid %1;border-radius:4px;}")
-                         .arg(m_tint.name()));
+    const QString sheet =
+        QStringLiteral(
+            "QPushButton{color:%1;border:none;font-size:16px;}"
+            "QPushButton[focusRing=\"true\"]{border:2px solid %1;border-radius:4px;}")
+            .arg(m_tint.name());
+    if (b->styleSheet() != sheet) b->setStyleSheet(sheet);
     auto action = item.action;
     connect(b, &QPushButton::clicked, this, [action] {
         if (action) action();
@@ -110,18 +123,20 @@ QPushButton* NavigationBar::makeButton(const BarButtonItem& item) {
 }
 
 void NavigationBar::refresh() {
-    qDeleteAll(m_leftButtons);
-    qDeleteAll(m_rightButtons);
+    const QList<QPointer<QPushButton>> oldLeft(m_leftButtons.begin(), m_leftButtons.end());
+    const QList<QPointer<QPushButton>> oldRight(m_rightButtons.begin(), m_rightButtons.end());
     m_leftButtons.clear();
     m_rightButtons.clear();
     m_title->setTextColor(m_titleColor);
     // The ring is there, clear, when the button has no focus: the text keeps its place and
     // sits inside the ring when it shows.
-    m_back->setStyleSheet(
-        QStringLiteral("QPushButton{color:%1;border:2px solid transparent;border-radius:4px;"
-                       "padding:0 4px;font-size:16px;text-align:left;}"
-                       "QPushButton:focus{border-color:%1;}")
-            .arg(m_tint.name()));
+    const QString backSheet =
+        QStringLiteral(
+            "QPushButton{color:%1;border:2px solid transparent;border-radius:4px;"
+            "padding:0 4px;font-size:16px;text-align:left;}"
+            "QPushButton[focusRing=\"true\"]{border-color:%1;}")
+            .arg(m_tint.name());
+    if (m_back->styleSheet() != backSheet) m_back->setStyleSheet(backSheet);
     ViewController* top = m_owner->topViewController();
     m_title->setText(top ? top->navigationItem()->title() : QString());
     const auto stack = m_owner->viewControllers();
@@ -135,7 +150,7 @@ void NavigationBar::refresh() {
                 shift += item.width;
                 continue;
             }
-            m_leftButtons << makeButton(item);
+            m_leftButtons << makeButton(item, oldLeft.value(m_leftButtons.size()));
             m_leftOffsets << shift;
             shift = 0;
         }
@@ -145,11 +160,15 @@ void NavigationBar::refresh() {
                 shift += item.width;
                 continue;
             }
-            m_rightButtons << makeButton(item);
+            m_rightButtons << makeButton(item, oldRight.value(m_rightButtons.size()));
             m_rightOffsets << shift;
             shift = 0;
         }
     }
+    for (const auto& list : {oldLeft, oldRight})
+        for (const QPointer<QPushButton>& b : list)
+            if (b && !m_leftButtons.contains(b.data()) && !m_rightButtons.contains(b.data()))
+                delete b.data();
     if (!m_leftButtons.isEmpty()) showBack = false;
     m_back->setVisible(showBack);
     if (showBack) m_back->setText(QStringLiteral("‹ ") + m_owner->backTitleFor(top));

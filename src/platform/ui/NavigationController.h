@@ -44,7 +44,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QPushButton* makeButton(const BarButtonItem& item);
+    QPushButton* makeButton(const BarButtonItem& item, QPushButton* reusing);
     void layOutTitle(int left, int right);
     NavigationController* m_owner;
     QColor m_barTint{247, 247, 247};

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 
 namespace platform {
 
@@ -23,9 +24,15 @@ void PickerViewDelegate::pickerView_didSelectRow_inComponent(PickerView*, int, i
 
 namespace {
 constexpr int kRowInset = 4;
+// The arrows of a wheel with no room for a neighbouring row: drawn in strips at least this
+// high, this wide each side of their middle.
+constexpr double kArrowMinStrip = 8;
+constexpr double kArrowHalfWidth = 7;
+const QColor kArrowColor(0, 0, 0, 110);
 
 // Lies over the wheels: the rows fade towards the edges, as on a turning drum, and the
-// selection indicator frames the middle row.
+// selection indicator frames the middle row. Where a wheel has no room for a whole row
+// between the middle one and an edge, an arrow in that strip shows that it turns that way.
 class PickerGlass : public QWidget {
 public:
     explicit PickerGlass(PickerView* picker) : QWidget(picker), m_picker(picker) {
@@ -54,6 +61,7 @@ protected:
             g2.setColorAt(1, clear);
             p.fillRect(QRectF(0, h - top, width(), top), g2);
         }
+        if (top >= kArrowMinStrip && top < band) paintArrows(p, top);
         if (m_picker->showsSelectionIndicator()) {
             p.setPen(QColor(0, 0, 0, 56));
             p.drawLine(QPointF(0, top), QPointF(width(), top));
@@ -64,10 +72,37 @@ protected:
             veil.setAlphaF(float(1.0 - std::clamp(m_picker->alpha(), 0.0, 1.0)));
             p.fillRect(rect(), veil);
         }
-        if (m_picker->hasFocus()) paintFocusRing(p, QRectF(rect()), 4);
+        if (showsFocusRing(m_picker)) paintFocusRing(p, QRectF(rect()), 4);
     }
 
 private:
+    // In each wheel's strips above and below the middle row, towards the rows it can turn to.
+    void paintArrows(QPainter& p, double strip) {
+        const int n = m_picker->numberOfComponents();
+        const double h = height();
+        const double half = std::min(kArrowHalfWidth, strip / 2);
+        const double rise = std::min(kArrowHalfWidth / 2, strip / 2 - 2);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kArrowColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (int c = 0; c < n; ++c) {
+            const int rows = m_picker->numberOfRowsInComponent(c);
+            const int selected = m_picker->selectedRowInComponent(c);
+            const double x = (width() * c / n + width() * (c + 1) / n) / 2.0;
+            if (selected > 0) {
+                const double y = strip / 2;
+                p.drawPolyline(QPolygonF({QPointF(x - half, y + rise / 2), QPointF(x, y - rise / 2),
+                                          QPointF(x + half, y + rise / 2)}));
+            }
+            if (selected >= 0 && selected < rows - 1) {
+                const double y = h - strip / 2;
+                p.drawPolyline(QPolygonF({QPointF(x - half, y - rise / 2), QPointF(x, y + rise / 2),
+                                          QPointF(x + half, y - rise / 2)}));
+            }
+        }
+        p.restore();
+    }
+
     PickerView* m_picker;
 };
 
@@ -76,6 +111,7 @@ constexpr double kClickSlop = 4;
 }  // namespace
 
 PickerView::PickerView(QWidget* parent) : QWidget(parent) {
+    watchFocusRings();
     m_glass = new PickerGlass(this);
     setFocusPolicy(Qt::TabFocus);
     resize(320, 216);
@@ -285,7 +321,8 @@ void PickerView::layoutColumns() {
     m_glass->raise();
     // The wheels show whole rows only: a row cut by the picker's edge would sit as a half
     // line of text against whatever lies above or below the picker. The strip left over
-    // between the whole rows around the middle and each edge shows none.
+    // between the whole rows around the middle and each edge shows none; where no whole row
+    // fits there, the glass draws an arrow in it.
     const double band = height() / 2.0 - kRowHeight / 2;
     const int inset = band > 0 ? int(std::floor(std::fmod(band, kRowHeight))) : 0;
     const int n = int(m_wheels.size());
@@ -298,6 +335,7 @@ void PickerView::layoutColumns() {
 }
 
 void PickerView::layoutRows(int component) {
+    if (m_glass) m_glass->update();  // its arrows follow the selection
     Wheel& w = m_wheels[component];
     QWidget* col = w.column;
     const double mid = col->height() / 2.0;
@@ -383,12 +421,16 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
     if (m_dragMoved) {
         target = int(std::lround(w.offset));
     } else {
-        // A click on a row off the middle turns the wheel to it; one on the middle row is no pick.
+        // A click on a row off the middle turns the wheel to it: above or below the middle
+        // row, at least one row that way. One on the middle row is no pick.
         const double fromMid = (e->position().y() - height() / 2.0) / kRowHeight;
-        target = int(std::lround(w.offset + fromMid));
+        const int rows = std::abs(fromMid) < 0.5 ? 0 : int(std::floor(std::abs(fromMid) + 0.5));
+        target = int(std::lround(w.offset)) + (fromMid < 0 ? -rows : rows);
         if (target == w.selected && std::abs(w.offset - w.selected) < 1e-9) return;
     }
     target = std::clamp(target, 0, w.rows - 1);
+    // A click beyond the first or last row leaves the wheel where it is: no pick.
+    if (!m_dragMoved && target == w.selected && std::abs(w.offset - w.selected) < 1e-9) return;
     settle(c, target, true, true);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/StyledAlertView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -58,6 +59,11 @@ void StyledAlertView::addButtonWithCheck(const QString& title, std::function<voi
 void StyledAlertView::setWaiting(bool waiting) {
     m_waiting = waiting;
     if (m_box) m_box->setEnabled(!waiting);
+    // Taking the fields out of use dropped the focus: it goes back where the user was typing,
+    // unless a notice that came up meanwhile holds it (that one gives it back as it closes).
+    QWidget* focus = QApplication::focusWidget();
+    if (!waiting && m_keys && isViewLoaded() && view()->isVisible() && (!focus || focus == view()))
+        m_keys->focusAgain();
 }
 
 QStringList StyledAlertView::buttonTitles() const {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 
 namespace platform {
@@ -19,11 +20,12 @@ void TabBarController::loadView() {
     // Screens read the bar's frame while their views load, before the first layout.
     m_bar->resize(m_bar->width(), kBarHeight);
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(
-        QStringLiteral("#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
-                       "QToolButton{border:none;font-size:10px;color:#929292;}"
-                       "QToolButton:checked{color:#0000ff;}"
-                       "QToolButton:focus{border:2px solid #007aff;border-radius:4px;}"));
+    m_bar->setStyleSheet(QStringLiteral(
+        "#tabBar{background:#f7f7f7;border-top:1px solid #c8c8c8;}"
+        "QToolButton{border:none;font-size:10px;color:#929292;}"
+        "QToolButton:checked{color:#0000ff;}"
+        "QToolButton[focusRing=\"true\"]{border:2px solid #007aff;border-radius:4px;}"));
+    watchFocusRings();
     new QHBoxLayout(m_bar);
     m_bar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bar->layout()->setSpacing(0);

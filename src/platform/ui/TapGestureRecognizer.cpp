@@ -6,6 +6,8 @@
 #include <QPainter>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 
@@ -45,12 +47,15 @@ void TapGestureRecognizer::addToView(QWidget* view) {
     if (!view) return;
     setParent(view);
     view->installEventFilter(this);
-    if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::TabFocus);
+    watchFocusRings();
+    // A whole screen that takes taps (to put the keyboard away) is no Tab stop of its own.
+    if (view->focusPolicy() == Qt::NoFocus && !ViewController::ofView(view))
+        view->setFocusPolicy(Qt::TabFocus);
 }
 
 void TapGestureRecognizer::showFocus() {
     if (!m_view) return;
-    const bool focused = m_view->hasFocus();
+    const bool focused = showsFocusRing(m_view);
     if (!m_ring && !focused) return;
     if (!m_ring) m_ring = new FocusRing(m_view);
     m_ring->setGeometry(m_view->rect());

@@ -94,6 +94,27 @@ void WebScrollView::watchFocusProxy() {
     if (proxy) proxy->installEventFilter(this);
 }
 
+bool WebScrollView::isEditing() const {
+    // The engine turns input methods on for its input widget while an editable element of
+    // the page (a text field, a text area, editable content) has the focus.
+    if (!m_proxy || !m_proxy->hasFocus()) return false;
+    return m_proxy->testAttribute(Qt::WA_InputMethodEnabled) ||
+           m_proxy->inputMethodQuery(Qt::ImEnabled).toBool();
+}
+
+bool WebScrollView::event(QEvent* e) {
+    // The engine hands back keys the page left unused to the view's parent, this view:
+    // Escape from the page's form ends here too.
+    if (e->type() == QEvent::KeyPress && isEditing()) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return ScrollView::event(e);
+}
+
 bool WebScrollView::atTop() const {
     return m_page.y() < 1;
 }
@@ -158,9 +179,11 @@ bool WebScrollView::eventFilter(QObject* o, QEvent* e) {
             return filterMouse(static_cast<QMouseEvent*>(e));
         case QEvent::KeyPress: {
             // The engine keeps Escape for itself; on the desktop it is the screen's back key,
-            // so it climbs past the page to the window as any unused key does.
+            // so it climbs past the page to the window as any unused key does. While the user
+            // types in the page's own form it is the form's: going back would lose the entry.
             auto* ke = static_cast<QKeyEvent*>(e);
             if (ke->key() != Qt::Key_Escape || ke->modifiers() != Qt::NoModifier) return false;
+            if (isEditing()) return false;
             e->ignore();
             return true;
         }

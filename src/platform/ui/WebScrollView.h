@@ -40,6 +40,8 @@ public:
     double pullDistance() const { return m_shown; }
     bool isPulling() const { return m_press == Press::Pulling; }
     bool isSpringingBack() const { return m_spring.state() == QAbstractAnimation::Running; }
+    // Whether the user is typing in the page: an editable element of it has the focus.
+    bool isEditing() const;
 
     // The distance shown for `raw` points of pull, and back.
     static double resisted(double raw, double height);
@@ -47,6 +49,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 
