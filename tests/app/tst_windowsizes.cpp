@@ -206,7 +206,7 @@ private slots:
         window.resize(600, 500);
         QTRY_COMPARE(window.size(), QSize(600, 500));
         window.resize(300, 200);
-        QTRY_COMPARE(window.size(), QSize(480, 320));  // on its side, the same sizes turned
+        QTRY_COMPARE(window.size(), QSize(320, 480));
     }
 
     // A screen taller than its window scrolls: the wheel, the scroll bar and Tab bring its

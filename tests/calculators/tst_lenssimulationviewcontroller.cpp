@@ -315,8 +315,8 @@ private slots:
         QCOMPARE(s.window.size(), entered);
     }
 
-    // A minimum size turns with the window, so that the landscape shape fits it, and comes
-    // back on leaving.
+    // A minimum size lets the window take either shape while it is on its side, and comes back
+    // on leaving.
     void theMinimumSizeTurnsWithTheWindow() {
         Screen s;
         s.nav->popViewControllerAnimated(false);
@@ -324,7 +324,7 @@ private slots:
         s.window.resize(320, 480);
         s.nav->topViewController()->performSegue("showLens", nullptr);
         QCOMPARE(s.window.size(), QSize(480, 320));
-        QCOMPARE(s.window.minimumSize(), QSize(480, 320));
+        QCOMPARE(s.window.minimumSize(), QSize(320, 320));
         s.nav->popViewControllerAnimated(false);
         QCOMPARE(s.window.size(), QSize(320, 480));
         QCOMPARE(s.window.minimumSize(), QSize(320, 480));

@@ -88,23 +88,17 @@ void Window::setLandscape(bool landscape) {
     if (landscape) {
         m_sizeBeforeLandscape = size();
         m_minimumBeforeLandscape = minimumSize();
+        // While it is on its side the user may give the window either shape.
+        setMinimumSize(m_minimumBeforeLandscape.boundedTo(m_minimumBeforeLandscape.transposed()));
         // A window the user keeps landscape, maximised or full-screen is already as they
         // want it to be.
-        m_swappedSides =
-            !isLandscape() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-        if (!m_swappedSides) return;
-        setMinimumSize(m_minimumBeforeLandscape.transposed());
-        resize(m_sizeBeforeLandscape.transposed());
+        if (!isLandscape() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            resize(m_sizeBeforeLandscape.transposed());
         return;
     }
-    if (m_swappedSides) {
-        // A minimum that lets both shapes in first, so that restoring it cannot resize the
-        // window on the way back.
-        setMinimumSize(m_minimumBeforeLandscape.boundedTo(minimumSize()));
-    }
+    // The remembered size first, so that putting the minimum back cannot resize the window.
     resize(m_sizeBeforeLandscape);
-    if (m_swappedSides) setMinimumSize(m_minimumBeforeLandscape);
-    m_swappedSides = false;
+    setMinimumSize(m_minimumBeforeLandscape);
 }
 
 QRectF Window::landscapeBounds() {

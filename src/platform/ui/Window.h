@@ -77,9 +77,9 @@ public:
     ViewController* rootViewController() const;
 
     // The phone turned on its side, while a screen laid out for landscape shows. Turning
-    // remembers the window's size; a portrait window is turned (its sides swapped, and the
-    // minimum size with them), a landscape or maximised one is left as it is. Turning back
-    // gives back exactly the remembered size, whatever the user resized the window to
+    // remembers the window's size; a portrait window is turned (its sides swapped, the
+    // minimum then allowing either shape), a landscape or maximised one is left as it is. Turning
+    // back gives back exactly the remembered size, whatever the user resized the window to
     // meanwhile. The device orientation follows the shape.
     void setLandscape(bool landscape);
     bool isLandscape() const { return width() > height(); }
@@ -111,7 +111,6 @@ private:
     QPointer<ViewController> m_root;
     bool m_statusBarHidden = false;
     bool m_turnedToLandscape = false;  // between setLandscape(true) and setLandscape(false)
-    bool m_swappedSides = false;
     QSize m_sizeBeforeLandscape;
     QSize m_minimumBeforeLandscape;
     static inline int s_statusBarHeight = 0;
