@@ -24,6 +24,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "support/TestApp.h"
+#include "support/Xvfb.h"
 
 using calculators::LensSimulationViewController;
 using nettools::SpeedTestView;
@@ -245,20 +246,12 @@ int child(int argc, char** argv, const char* scenario) {
 
 class TestWindowShapes : public QObject {
     Q_OBJECT
-    QProcess m_xvfb;
-    QString m_display;
-    QString m_noDisplay;
+    testsupport::Xvfb m_xvfb;
 
 private slots:
     void initTestCase() {
         testsupport::isolatePaths();
         platform::configureApplication();
-    }
-    void cleanupTestCase() {
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            m_xvfb.waitForFinished();
-        }
     }
 
     // Entered at each size, and entered at the phone's and then resized to it: the lens
@@ -350,11 +343,11 @@ private slots:
     }
     void resizedThroughX() {
         QFETCH(QString, scenario);
-        if (m_display.isEmpty() && m_noDisplay.isEmpty()) startXvfb();
-        if (m_display.isEmpty()) QSKIP(qPrintable(m_noDisplay));
+        if (!m_xvfb.tried()) startXvfb();
+        if (m_xvfb.display().isEmpty()) QSKIP(qPrintable(m_xvfb.whyNot()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {"--child", scenario});
@@ -367,22 +360,10 @@ private slots:
 
 private:
     void startXvfb() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            m_noDisplay = QStringLiteral("Xvfb is not installed (package xvfb)");
-            return;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            m_noDisplay = QStringLiteral("xdotool is not installed (package xdotool)");
-            return;
-        }
-        m_xvfb.start(xvfb, {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted() ||
-            !QTest::qWaitFor([&] { return m_xvfb.canReadLine(); }, 20000)) {
-            m_noDisplay = QStringLiteral("Xvfb did not start");
-            return;
-        }
-        m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            m_xvfb.setWhyNot(QStringLiteral("xdotool is not installed (package xdotool)"));
+        else
+            m_xvfb.start(QStringLiteral("1920x1080"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
 #include "support/ScreenFixture.h"
+#include "support/Xvfb.h"
 
 using platform::WebView;
 
@@ -92,30 +93,13 @@ int child(int argc, char** argv, const char* scenario) {
 
 class TestWindow : public QObject {
     Q_OBJECT
-    QProcess m_xvfb;
-    QString m_display;
-    QString m_noDisplay;
+    testsupport::Xvfb m_xvfb;
 
 private slots:
     void initTestCase() {
         // Only an X server shows Qt making a window anew: the offscreen platform has no native
         // windows to replace.
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) {
-            m_noDisplay = QStringLiteral("Xvfb is not installed (package xvfb)");
-            return;
-        }
-        m_xvfb.start(xvfb, {"-displayfd", "1", "-screen", "0", "800x1000x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForStarted() ||
-            !QTest::qWaitFor([&] { return m_xvfb.canReadLine(); }, 20000)) {
-            m_noDisplay = QStringLiteral("Xvfb did not start");
-            return;
-        }
-        m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
-    }
-    void cleanupTestCase() {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished();
+        m_xvfb.start(QStringLiteral("800x1000"));
     }
 
     // The window keeps its native window, its activation and its keyboard focus when the
@@ -127,10 +111,10 @@ private slots:
     }
     void keepsItsNativeWindow() {
         QFETCH(QString, scenario);
-        if (m_display.isEmpty()) QSKIP(qPrintable(m_noDisplay));
+        if (m_xvfb.display().isEmpty()) QSKIP(qPrintable(m_xvfb.whyNot()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         // The engine as the program starts it.
         env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
         QProcess p;
