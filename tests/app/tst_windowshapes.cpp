@@ -182,6 +182,7 @@ int fail(const QString& why) {
 }
 
 bool resizeThroughX(QWidget* window, const QSize& size) {
+    std::fprintf(stderr, "resizing to %s\n", qPrintable(sizeName(size)));
     QProcess x;
     x.start(QStringLiteral("xdotool"),
             {QStringLiteral("windowsize"), QString::number(window->winId()),
@@ -352,7 +353,14 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {"--child", scenario});
         QVERIFY(p.waitForStarted());
-        QVERIFY(p.waitForFinished(120000));
+        // The child's own waits bound it; on two loaded cores under the sanitizers it takes
+        // minutes. Should it hang all the same, its last step tells where.
+        if (!p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished();
+            QFAIL(qPrintable("the child hung after: " +
+                             QString::fromLocal8Bit(p.readAllStandardError())));
+        }
         const QByteArray errors = p.readAllStandardError();
         QVERIFY2(p.exitStatus() == QProcess::NormalExit, errors.constData());
         QVERIFY2(p.exitCode() == 0, errors.constData());
