@@ -6,6 +6,7 @@
 #include "calculators/StorageMath.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ShrinkingLabel.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -197,6 +198,13 @@ void StorageViewController::hideKeybord(QObject*) {
 void StorageViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+}
+
+// On a desktop the form takes typing at once, as the account forms do.
+void StorageViewController::viewDidAppear(bool animated) {
+    ViewController::viewDidAppear(animated);
+    if (m_textFieldCounts && m_textFieldCounts->text().isEmpty())
+        platform::focusUnlessPlaced(m_textFieldCounts, view());
 }
 
 }  // namespace calculators

@@ -57,6 +57,7 @@ protected:
     void viewDidLayoutSubviews() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 private:
     QPointer<platform::PickerView> m_pickerView;

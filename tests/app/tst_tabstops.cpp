@@ -183,20 +183,21 @@ private slots:
         QVERIFY(tabs);
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
         tabs->tabButtons().at(1)->click();
-        auto* row = tabs->selectedViewController()->view()->findChild<Button*>("showStorage");
+        // The tester screen: it puts the focus on no control of its own.
+        auto* row = tabs->selectedViewController()->view()->findChild<Button*>("showIPCTester");
         QVERIFY(row);
         row->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row, Qt::Key_Return);
-        QTRY_COMPARE(s.topScene(), QStringLiteral("Storage"));
+        QTRY_COMPARE(s.topScene(), QStringLiteral("IPCTester"));
         QWidget* screen = s.nav->topViewController()->view();
         QCOMPARE(QApplication::focusWidget(), screen);
         QVERIFY(!showsFocusRing(screen));
         const QImage opened = shotOf(s.window, screen);
         screen->clearFocus();
         QCOMPARE(changedPixels(opened, shotOf(s.window, screen)), 0);
-        auto* field = screen->findChild<TextField*>();
-        QVERIFY(field);
-        field->setFocus(Qt::TabFocusReason);
+        auto* control = screen->findChild<Button*>();
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
         const QList<Stop> stops = walk(s.window);
         QVERIFY(stops.size() > 1);
         for (const Stop& stop : stops) QVERIFY2(stop.widget != screen, "the whole screen");

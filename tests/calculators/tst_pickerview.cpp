@@ -122,6 +122,48 @@ private slots:
         QCOMPARE(p.selectedRowInComponent(1), 2);
     }
 
+    void arrowKeysChooseAndTurnAWheel() {
+        Source src;
+        PickerView p;
+        p.resize(200, 160);
+        p.setDataSource(&src);
+        p.setDelegate(&src);
+        p.show();
+        QTest::keyClick(&p, Qt::Key_Down);
+        QTRY_COMPARE(src.picks.size(), 1);
+        QCOMPARE(src.picks.last(), qMakePair(1, 0));
+        QCOMPARE(p.keyboardComponentRect(), QRectF(0, 0, 100, 160));
+        // Right goes no further than the last wheel, which then turns.
+        QTest::keyClick(&p, Qt::Key_Right);
+        QTest::keyClick(&p, Qt::Key_Right);
+        QCOMPARE(p.keyboardComponent(), 1);
+        QCOMPARE(p.keyboardComponentRect(), QRectF(100, 0, 100, 160));
+        QTest::keyClick(&p, Qt::Key_Down);
+        QTRY_COMPARE(src.picks.size(), 2);
+        QCOMPARE(src.picks.last(), qMakePair(1, 1));
+        QCOMPARE(p.selectedRowInComponent(0), 1);
+        QTest::keyClick(&p, Qt::Key_Left);
+        QTest::keyClick(&p, Qt::Key_Up);
+        QTRY_COMPARE(src.picks.size(), 3);
+        QCOMPARE(src.picks.last(), qMakePair(0, 0));
+        QCOMPARE(p.selectedRowInComponent(1), 1);
+    }
+
+    void oneWheelLeavesLeftAndRightAlone() {
+        Source src;
+        src.rows = {4};
+        PickerView p;
+        p.resize(200, 160);
+        p.setDataSource(&src);
+        p.setDelegate(&src);
+        p.show();
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p, &right);
+        QVERIFY(!right.isAccepted());
+        QCOMPARE(p.keyboardComponent(), 0);
+        QCOMPARE(p.keyboardComponentRect(), QRectF(0, 0, 200, 160));
+    }
+
     void mouseDragAndClickPick() {
         Source src;
         PickerView p;

@@ -244,6 +244,13 @@ private slots:
                  QString("500W像素(2560x1920)"));
     }
 
+    void typingGoesIntoTheCountsAtOnce() {
+        Screen s;
+        QTRY_COMPARE(QApplication::focusWidget(), s.storage->textFieldCounts());
+        QTest::keyClicks(QApplication::focusWidget(), "16");
+        QCOMPARE(s.storage->textFieldCounts()->text(), QString("16"));
+    }
+
     void returnPutsTheKeyboardAway() {
         Screen s;
         s.storage->textFieldDays()->setFocus();

@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <string>
 #include <vector>
@@ -141,6 +147,32 @@ private slots:
         device.release();
         QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：12.0 V", "设备当前电流：0.36 A"}));
         QVERIFY(alertMessages().isEmpty());
+    }
+
+    // An app that drops the command connection once it has the reply (here: resets it
+    // before the reply goes out) still gets the tester's reports on its report port.
+    void reportsDialBackAfterTheCommandConnectionIsGone() {
+        QTcpServer app;
+        QVERIFY(app.listen(QHostAddress::LocalHost, 0));
+        device.setReportPort(app.serverPort());
+        device.setReply("StartVC", peers::TesterDevice::Reply{{"Ok"}, true});
+        const int command = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(settings().testerPort));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(command, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        QCOMPARE(::send(command, "StartVC", 7, MSG_NOSIGNAL), ssize_t(7));
+        QTRY_COMPARE(commands(), QStringList{"StartVC"});
+        const linger reset{1, 0};
+        ::setsockopt(command, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(command);
+        device.release();
+        QVERIFY(app.waitForNewConnection(5000));
+        QTcpSocket* report = app.nextPendingConnection();
+        QVERIFY(report);
+        QTRY_VERIFY(report->bytesAvailable() > 0);
+        QVERIFY(report->readAll().startsWith("{\"Voltage\""));
     }
 
     // A Stop or leaving the screen while the report thread has made its socket but not yet

@@ -136,7 +136,7 @@ std::vector<std::string> TesterDevice::defaultReports() {
     return {R"({"Voltage":12.1,"Current":0.35})", R"({"Voltage":"12.0","Current":"0.36"})", "-"};
 }
 
-void TesterDevice::sendReports(int commandFd) {
+void TesterDevice::sendReports(uint32_t peerAddress) {
     std::optional<std::vector<std::string>> chunks;
     std::string host;
     int port = 0;
@@ -149,10 +149,8 @@ void TesterDevice::sendReports(int commandFd) {
     if (!chunks) return;
     sockaddr_in addr{};
     if (host.empty()) {
-        socklen_t len = sizeof addr;
-        if (::getpeername(commandFd, reinterpret_cast<sockaddr*>(&addr), &len) < 0 ||
-            addr.sin_family != AF_INET)
-            return;
+        if (peerAddress == 0) return;
+        addr.sin_addr.s_addr = peerAddress;
     } else if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
         return;
     }
@@ -230,8 +228,14 @@ void TesterDevice::serve() {
         if (::poll(fds, 2, -1) < 0) continue;
         if (fds[1].revents) break;
         if (!(fds[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        // The app's address, kept from the accept: the reports dial back to it even when the
+        // app has dropped the command connection as soon as it had its reply.
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd =
+            ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        const uint32_t peerAddress = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
         std::lock_guard<std::mutex> lock(m_mutex);
         // Finished connections are joined as new ones come, so a long demo keeps no dead threads.
         for (auto it = m_workers.begin(); it != m_workers.end();) {
@@ -243,8 +247,8 @@ void TesterDevice::serve() {
             it = m_workers.erase(it);
         }
         auto done = std::make_shared<std::atomic<bool>>(false);
-        m_workers.push_back({std::thread([this, fd, done] {
-                                 handle(fd);
+        m_workers.push_back({std::thread([this, fd, peerAddress, done] {
+                                 handle(fd, peerAddress);
                                  *done = true;
                              }),
                              done});
@@ -293,7 +297,7 @@ void TesterDevice::log(const std::string& command) {
     std::fflush(stdout);
 }
 
-void TesterDevice::handle(int fd) {
+void TesterDevice::handle(int fd, uint32_t peerAddress) {
     ++m_open;
     // One command per connection, written by the app in one piece.
     std::string command;
@@ -325,9 +329,8 @@ void TesterDevice::handle(int fd) {
             if (!sendAll(fd, reply.pieces[i])) break;
         }
         if (verbOf(command) == "StartVC" && !m_stopping) {
-            const int commandFd = fd;
             ::shutdown(fd, SHUT_WR);  // the reply is complete; the app reads its end
-            sendReports(commandFd);
+            sendReports(peerAddress);
         }
     }
     ::close(fd);

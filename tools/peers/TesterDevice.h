@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,11 +78,12 @@ public:
 
 private:
     void serve();
-    void handle(int fd);
+    // `peerAddress`: the app's IPv4 address in network order, 0 when unknown.
+    void handle(int fd, uint32_t peerAddress);
     static std::string verbOf(const std::string& command);
     Reply replyFor(const std::string& command);
     void log(const std::string& command);
-    void sendReports(int commandFd);
+    void sendReports(uint32_t peerAddress);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};

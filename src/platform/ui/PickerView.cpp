@@ -72,7 +72,8 @@ protected:
             veil.setAlphaF(float(1.0 - std::clamp(m_picker->alpha(), 0.0, 1.0)));
             p.fillRect(rect(), veil);
         }
-        if (showsFocusRing(m_picker)) paintFocusRing(p, QRectF(rect()), 4);
+        // With several wheels the ring frames the one the arrow keys turn.
+        if (showsFocusRing(m_picker)) paintFocusRing(p, m_picker->keyboardComponentRect(), 4);
     }
 
 private:
@@ -436,15 +437,41 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
 
 void PickerView::keyPressEvent(QKeyEvent* e) {
     ensureLoaded();
+    const int n = int(m_wheels.size());
+    const int side = e->key() == Qt::Key_Right ? 1 : e->key() == Qt::Key_Left ? -1 : 0;
+    if (side != 0 && n > 1) {
+        e->accept();
+        const int c = std::clamp(keyboardComponent() + side, 0, n - 1);
+        if (c != m_keyComponent) {
+            m_keyComponent = c;
+            m_glass->update();
+        }
+        return;
+    }
     const int step = e->key() == Qt::Key_Down ? 1 : e->key() == Qt::Key_Up ? -1 : 0;
-    if (step == 0 || !m_interaction || m_wheels.isEmpty() || m_wheels[0].rows == 0) {
+    const int c = keyboardComponent();
+    if (step == 0 || !m_interaction || c < 0 || m_wheels[c].rows == 0) {
         QWidget::keyPressEvent(e);
         return;
     }
     e->accept();
-    const Wheel& w = m_wheels[0];
+    const Wheel& w = m_wheels[c];
     const int target = std::clamp(w.selected + step, 0, w.rows - 1);
-    if (target != w.selected) settle(0, target, true, true);
+    if (target != w.selected) settle(c, target, true, true);
+}
+
+int PickerView::keyboardComponent() const {
+    if (m_wheels.isEmpty()) return -1;
+    return std::clamp(m_keyComponent, 0, int(m_wheels.size()) - 1);
+}
+
+QRectF PickerView::keyboardComponentRect() const {
+    const int n = int(m_wheels.size());
+    const int c = keyboardComponent();
+    if (n < 2 || c < 0) return QRectF(rect());
+    const int x0 = width() * c / n;
+    const int x1 = width() * (c + 1) / n;
+    return QRectF(x0, 0, x1 - x0, height());
 }
 
 void PickerView::focusInEvent(QFocusEvent* e) {

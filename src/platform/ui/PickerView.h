@@ -83,13 +83,19 @@ public:
     // A user's pick made at once, as a finger settling the wheel on the row would make it.
     void pickRow(int row, int component);
 
+    // The wheel the arrow keys turn (the first until Left or Right chooses another), -1
+    // with none, and the part of the picker its focus ring frames.
+    int keyboardComponent() const;
+    QRectF keyboardComponentRect() const;
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
-    // Up and Down turn the first wheel a row, as a user's pick; Tab reaches the picker.
+    // Left and Right choose a wheel, Up and Down turn it a row, as a user's pick; Tab
+    // reaches the picker.
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -127,6 +133,7 @@ private:
     bool m_interaction = true;
     qreal m_alpha = 1.0;
     // The drag in progress.
+    int m_keyComponent = 0;
     int m_dragComponent = -1;
     double m_dragStartY = 0;
     double m_dragStartOffset = 0;
