@@ -349,6 +349,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
+        // Layout needs no session bus: without one, no accessibility or theme query of another
+        // test's bus can hold the child up.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {"--child", scenario});
@@ -356,6 +359,12 @@ private slots:
         // The child's own waits bound it; on two loaded cores under the sanitizers it takes
         // minutes. Should it hang all the same, its last step tells where.
         if (!p.waitForFinished(240000)) {
+            // Where it hangs, for the report, where gdb is at hand.
+            QProcess gdb;
+            gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(p.processId()),
+                                              QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                              QStringLiteral("thread apply all bt 30")});
+            if (gdb.waitForFinished(60000)) qWarning("%s", gdb.readAllStandardOutput().constData());
             p.kill();
             p.waitForFinished();
             QFAIL(qPrintable("the child hung after: " +
