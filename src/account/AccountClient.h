@@ -57,6 +57,14 @@ struct CodedReply {
 };
 CodedReply makeCodedReply(const platform::UrlResponse& response);
 
+// What a login-bound request was sent with: its reply acts on these, not on the fields' later
+// values, and on nothing once its login session has ended.
+struct SentLogin {
+    quint64 session = 0;
+    QString username;
+    QString password;
+};
+
 // The leading signed decimal integer of a body, after leading white space; 0 for a body that
 // is no UTF-8 or does not begin with a number, and for a failed load. Saturates on overflow.
 qint64 numberValue(const platform::UrlResponse& response);

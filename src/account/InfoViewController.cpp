@@ -142,7 +142,7 @@ void InfoViewController::send(const char* pattern, const QList<std::optional<QSt
     m_session = &platform::UrlSession::shared();
     // A task still running is left to finish; its reply is handled when it comes, for the
     // values it was sent with. One that comes after a sign-out changes nothing.
-    const Sent sent{store::session(), m_username, m_password};
+    const SentLogin sent{store::session(), m_username, m_password};
     m_dataTask =
         startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
             if (store::sessionGoesOn(sent.session)) {

@@ -68,14 +68,7 @@ private:
     void stopSpinner();
     void loginToForum(const QString& username, const QString& password);
 
-    // What a request was sent with: its reply acts on these, not on the fields' later values.
-    struct Sent {
-        quint64 session = 0;
-        QString username;
-        QString password;
-    };
-
-    Sent m_replyTo;  // the request whose reply is being handled
+    SentLogin m_replyTo;  // the request whose reply is being handled
     QString m_username;
     QString m_password;
     QString m_passwordAgain;

@@ -67,16 +67,9 @@ private:
     void stopSpinner();
     platform::WebView* forumLoginWebView();
 
-    // What a request was sent with: its reply acts on these, not on the fields' later values.
-    struct Sent {
-        quint64 session = 0;
-        QString username;
-        QString password;
-    };
-
     QString m_username;
     QString m_password;
-    Sent m_replyTo;  // the request whose reply is being handled
+    SentLogin m_replyTo;  // the request whose reply is being handled
     QString m_urlStr;
     QUrl m_url;
     platform::UrlRequest m_request;

@@ -119,18 +119,23 @@ struct MediaPlayer::Core {
         core->frames.fetch_add(1);
         // One repaint request at a time is enough; the view paints the latest picture.
         if (core->store->repaintPending.exchange(true)) return;
-        QPointer<QWidget> view;
+        core->repaintView();
+    }
+
+    // From any thread: the view paints what the store holds now. The view is only touched on
+    // the main thread, where it lives and dies.
+    void repaintView() {
+        QPointer<QWidget> v;
         {
-            std::lock_guard lock(core->mutex);
-            view = core->view;
+            std::lock_guard lock(mutex);
+            v = view;
         }
         if (!QCoreApplication::instance()) return;
-        // The view is only touched on the main thread, where it lives and dies.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [store = core->store, view] {
-                store->repaintPending = false;
-                if (view) view->update();
+            [s = store, v] {
+                s->repaintPending = false;
+                if (v) v->update();
             },
             Qt::QueuedConnection);
     }
@@ -215,18 +220,7 @@ void MediaPlayer::stop() {
             std::lock_guard lock(core->store->mutex);
             core->store->image = QImage();
         }
-        QPointer<QWidget> view;
-        {
-            std::lock_guard lock(core->mutex);
-            view = core->view;
-        }
-        if (!QCoreApplication::instance()) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [view] {
-                if (view) view->update();
-            },
-            Qt::QueuedConnection);
+        core->repaintView();
     }).detach();
 }
 
