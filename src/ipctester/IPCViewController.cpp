@@ -407,7 +407,8 @@ void IPCViewController::initServer(std::shared_ptr<ReportListener> listener,
     if (beforeReportSocketOpens) beforeReportSocketOpens();
     // The main thread closes its own duplicate; this thread keeps `fd` until it is done with it.
     const int shared = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (shared < 0 || !listener->open(shared, stopsAtStart)) {
+    const unsigned opening = shared < 0 ? 0 : listener->open(shared, stopsAtStart);
+    if (opening == 0) {
         // Stopped while the socket was being made: it never listens.
         if (shared >= 0) ::close(shared);
         ::close(fd);
@@ -432,7 +433,10 @@ void IPCViewController::initServer(std::shared_ptr<ReportListener> listener,
         client = -1;
         if (listener->isClosed) break;
     }
-    listener->close();
+    if (afterReportAccept) afterReportAccept();
+    // A Stop and a new tap may have come while this thread was waking: the socket open now
+    // can be the next thread's.
+    listener->closeOwn(opening);
     ::close(fd);
     if (client < 0) return;
 
@@ -489,25 +493,35 @@ void IPCViewController::closeListeningSocket() {
 }
 
 void IPCViewController::ReportListener::stop() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++stops;
-    }
-    close();
+    std::lock_guard<std::mutex> lock(mutex);
+    ++stops;
+    closeLocked();
 }
 
-bool IPCViewController::ReportListener::open(int fd, unsigned stopsAtStart) {
+unsigned IPCViewController::ReportListener::open(int fd, unsigned stopsAtStart) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (stops.load() != stopsAtStart) return false;
+    if (stops.load() != stopsAtStart) return 0;
+    closeLocked();
     server_socket = fd;
     isClosed = false;
-    return true;
+    if (++openings == 0) ++openings;
+    return openings;
 }
 
 void IPCViewController::ReportListener::close() {
+    std::lock_guard<std::mutex> lock(mutex);
+    closeLocked();
+}
+
+void IPCViewController::ReportListener::closeOwn(unsigned opening) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (opening == openings) closeLocked();
+}
+
+void IPCViewController::ReportListener::closeLocked() {
     // Whoever flips isClosed closes the descriptor, so it is never closed twice.
     if (isClosed.exchange(true)) return;
-    const int fd = server_socket.load();
+    const int fd = server_socket.exchange(-1);
     if (fd < 0) return;
     ::shutdown(fd, SHUT_RDWR);  // wakes a thread blocked in accept
     ::close(fd);

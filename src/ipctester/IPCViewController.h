@@ -66,16 +66,22 @@ public:
         std::atomic<bool> isClosed{true};
         // Test-and-set: only the side that flips isClosed closes the descriptor.
         void close();
+        // A report thread's close once it is out of accept: only the socket that thread
+        // opened (`opening`, from open()), never one a later thread has opened since.
+        void closeOwn(unsigned opening);
         // A Stop, or leaving the screen: closes an open socket and keeps every report thread
         // started before it from opening one later.
         void stop();
-        // Marks `fd` open unless a stop came after `stopsAtStart` was read.
-        bool open(int fd, unsigned stopsAtStart);
+        // Marks `fd` open unless a stop came after `stopsAtStart` was read. Returns the
+        // opening's number (never 0), or 0 when refused.
+        unsigned open(int fd, unsigned stopsAtStart);
         unsigned stopCount() const { return stops.load(); }
 
     private:
+        void closeLocked();
         std::mutex mutex;
         std::atomic<unsigned> stops{0};
+        unsigned openings = 0;
     };
     std::shared_ptr<ReportListener> listener = std::make_shared<ReportListener>();
     std::atomic<int>& server_socket = listener->server_socket;
@@ -95,6 +101,9 @@ public:
     // Runs on the report thread once its socket is bound, just before it is marked open;
     // tests stop the screen there.
     static inline std::function<void()> beforeReportSocketOpens;
+    // Runs on the report thread once it is out of accept, before it closes its socket; tests
+    // hold a stale thread there.
+    static inline std::function<void()> afterReportAccept;
 
     // Actions.
     void loginIPC();

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipctester/IPCViewController.h"
@@ -121,6 +122,7 @@ private slots:
     }
     void cleanup() {
         IPCViewController::beforeReportSocketOpens = nullptr;
+        IPCViewController::afterReportAccept = nullptr;
         device.release();
     }
 
@@ -299,6 +301,38 @@ private slots:
 
         device.setReports(Chunks{R"({"Voltage":5,"Current":1})", "-"});
         s.vc->buttonVI->tap();
+        QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：5 V", "设备当前电流：1 A"}));
+        QVERIFY(alertMessages().isEmpty());
+    }
+
+    // Stop wakes the listening thread; a new tap opens the next socket before the woken
+    // thread has closed up. The old thread leaves the new socket alone.
+    void aWokenThreadLeavesTheNextSocketAlone() {
+        device.setReports(std::nullopt);
+        Screen s;
+        std::atomic<int> calls{0};
+        std::atomic<bool> go{false};
+        IPCViewController::afterReportAccept = [&calls, &go] {
+            if (calls++ > 0) return;  // the first thread only
+            while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(commands(), QStringList{"StartVC"});
+        QTRY_VERIFY(!s.vc->isStopVC);
+        s.vc->buttonStop->tap();
+        QTRY_COMPARE(calls.load(), 1);
+        QTRY_VERIFY(s.vc->isStopVC);
+
+        device.setReports(Chunks{R"({"Voltage":5,"Current":1})", "-"});
+        device.setReply("StartVC", peers::TesterDevice::Reply{{"Ok"}, true});
+        s.vc->buttonVI->tap();
+        QTRY_COMPARE(commands(), QStringList({"StartVC", "StopVC", "StartVC"}));
+        QVERIFY(!s.vc->isClosed);
+        QCOMPARE(platform::detachedThreadsRunning(), 2);
+        go = true;
+        QTRY_COMPARE(platform::detachedThreadsRunning(), 1);
+        QVERIFY(!s.vc->isClosed);
+        device.release();
         QTRY_COMPARE(s.labels(), QStringList({"设备当前电压：5 V", "设备当前电流：1 A"}));
         QVERIFY(alertMessages().isEmpty());
     }
