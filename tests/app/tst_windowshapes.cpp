@@ -350,8 +350,9 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), m_xvfb.display());
         // Layout needs no session bus: without one, no accessibility or theme query of another
-        // test's bus can hold the child up.
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // test's bus can hold the child up. An address that fails at once, not none: with none,
+        // libdbus starts a bus of its own for the X display through dbus-launch.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(), {"--child", scenario});

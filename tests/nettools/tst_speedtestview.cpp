@@ -198,11 +198,12 @@ private slots:
     }
 
     void stopDuringTheUpload() {
-        SpeedTestView::setPhaseMilliseconds(600);
+        // Long enough that a loaded machine still taps Stop inside the upload phase.
+        SpeedTestView::setPhaseMilliseconds(2000);
         tap();
         QTRY_COMPARE_WITH_TIMEOUT(m_view->flag(), 2, 10000);
         SpeedTestView::setPhaseMilliseconds(kPhaseMs);
-        QVERIFY(SpeedTestView::isBlinking(m_view->viewUpload()));
+        QTRY_VERIFY(SpeedTestView::isBlinking(m_view->viewUpload()));  // posted after flag 2
         QTRY_VERIFY(m_view->speed() != "0");  // a first upload sample
         tap();
         QCOMPARE(title(), kStart);

@@ -96,7 +96,13 @@ void TabBarController::setSelectedIndex(int index) {
         followWithFocus(nullptr);
         return;
     }
-    view();
+    if (!isViewLoaded()) {
+        // Chosen before the bar is made: only the chosen screen loads (the forum's would start
+        // the web engine).
+        m_selected = index;
+        view();
+        return;
+    }
     ViewController* old = selectedViewController();
     ViewController* next = vcs[index];
     const bool shown = isVisible();
