@@ -138,6 +138,28 @@ private slots:
 
     // A click gives the focus without a ring; the keyboard brings the ring: the tab items
     // (the focus follows the user to the chosen tab) and the More page's row.
+    // A row clicked while the keyboard was on the tab bar: back from its screen, the
+    // keyboard is on that row, wherever it went on the screen in between.
+    void backComesToTheRowThatLedOn() {
+        testsupport::ScreenFixture s;
+        auto* tabs = qobject_cast<TabBarController*>(s.show("MainView"));
+        QVERIFY(tabs);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QTest::mouseClick(tabs->tabButtons().at(1), Qt::LeftButton);
+        auto* row = tabs->selectedViewController()->view()->findChild<Button*>("showStorage");
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(s.topScene(), QStringLiteral("Storage"));
+        auto* field = s.nav->topViewController()->view()->findChild<TextField*>();
+        QVERIFY(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(s.topScene(), QStringLiteral("MainView"));
+        QCOMPARE(QApplication::focusWidget(), row);
+        QVERIFY(showsFocusRing(row));  // the key moved it
+    }
+
     void aClickGivesNoRing_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("row");  // a row of the tab's screen clicked next; empty: none

@@ -288,7 +288,7 @@ void NavigationController::installTop(ViewController* vc) {
     m_bar->refresh();
 }
 
-void NavigationController::pushViewController(ViewController* vc, bool animated) {
+void NavigationController::pushViewController(ViewController* vc, bool animated, QWidget* from) {
     if (!vc || m_stack.contains(vc)) return;
     view();
     ViewController* old = topViewController();
@@ -300,7 +300,9 @@ void NavigationController::pushViewController(ViewController* vc, bool animated)
     if (shown) vc->setAppearing(true, animated);
     // The keyboard goes with the user to the new screen and comes back where it was.
     const bool focusHere = holdsFocus();
-    if (QWidget* focus = QApplication::focusWidget(); old && focus && view()->isAncestorOf(focus))
+    if (QWidget* focus = QApplication::focusWidget(); old && from && view()->isAncestorOf(from))
+        m_focusBelow.insert(old, from);
+    else if (old && focus && view()->isAncestorOf(focus))
         m_focusBelow.insert(old, focus);
     installTop(vc);
     if (shown && focusHere) vc->view()->setFocus(Qt::OtherFocusReason);

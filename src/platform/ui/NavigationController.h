@@ -65,7 +65,9 @@ public:
 
     explicit NavigationController(ViewController* root = nullptr, QObject* parent = nullptr);
 
-    void pushViewController(ViewController* vc, bool animated);
+    // `from`: the control that led here, where the keyboard goes back to on the way back
+    // (else to where the focus was when the push came).
+    void pushViewController(ViewController* vc, bool animated, QWidget* from = nullptr);
     ViewController* popViewControllerAnimated(bool animated);
     void popToRootViewControllerAnimated(bool animated);
     void setViewControllers(const QList<ViewController*>& vcs, bool animated);

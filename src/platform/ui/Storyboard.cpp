@@ -1,5 +1,8 @@
 #include "platform/ui/Storyboard.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
@@ -54,6 +57,19 @@ ViewController* Storyboard::instantiateInitialViewController() {
     return instantiateViewControllerWithIdentifier(m_initial);
 }
 
+namespace {
+// The control a segue came from, for the keyboard to come back to, where the focus is not
+// already on the source's screen (a row clicked while the focus was on the tab bar).
+QWidget* returnFocusTo(ViewController* source, QObject* sender) {
+    auto* control = qobject_cast<QWidget*>(sender);
+    if (!control || !(control->focusPolicy() & Qt::TabFocus) || !source->isViewLoaded() ||
+        !source->view()->isAncestorOf(control))
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && source->view()->isAncestorOf(focus) ? nullptr : control;
+}
+}  // namespace
+
 ViewController* Storyboard::performSegue(ViewController* source, const QString& identifier,
                                          QObject* sender) {
     if (!source) return nullptr;
@@ -67,7 +83,7 @@ ViewController* Storyboard::performSegue(ViewController* source, const QString& 
     switch (it->kind) {
         case SegueKind::Show:
             if (auto* nav = source->navigationController()) {
-                nav->pushViewController(dest, true);
+                nav->pushViewController(dest, true, returnFocusTo(source, sender));
                 break;
             }
             [[fallthrough]];
