@@ -62,6 +62,24 @@ private slots:
         QTRY_COMPARE(p.log.ended, 1);
     }
 
+    // The main thread busy for the rest of the animation after its first step: the one late
+    // step still tells of a place on each page it passes (the forum's tabs load their pages
+    // on such reports).
+    void aLateStepStillPassesThroughEachPage() {
+        Pager p;
+        p.view.setContentOffset(QPointF(600, 0), true);
+        QTRY_VERIFY(!p.log.seen.isEmpty());
+        const double first = p.log.seen.last().x();
+        if (first >= 300) QSKIP("the machine was too slow for a first step short of a page");
+        QThread::msleep(PagingScrollView::kAnimationMs + 100);
+        const int before = p.log.seen.size();
+        QTRY_COMPARE(p.log.ended, 1);
+        const QList<QPointF> late = p.log.seen.mid(before);
+        QCOMPARE(late.last(), QPointF(600, 0));
+        QVERIFY(std::any_of(late.begin(), late.end(),
+                            [](const QPointF& o) { return o.x() > 300 && o.x() < 600; }));
+    }
+
     void dragTracksTheRunLoopAndSettlesOnAPage() {
         Pager p;
         bool heldBack = false;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/RunLoop.h"
@@ -31,12 +32,12 @@ PagingScrollView::PagingScrollView(QWidget* parent)
     m_animation.setDuration(kAnimationMs);
     m_animation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { applyOffset(v.toPointF()); });
+            [this](const QVariant& v) { animationStep(v.toPointF()); });
     m_wheelIdle.setSingleShot(true);
     m_wheelIdle.setInterval(kWheelIdleMs);
     connect(&m_wheelIdle, &QTimer::timeout, this, &PagingScrollView::endWheelScroll);
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        applyOffset(m_animation.endValue().toPointF());
+        animationStep(m_animation.endValue().toPointF());
         tellDidEndScrollingAnimation();
     });
 }
@@ -91,6 +92,19 @@ void PagingScrollView::applyOffset(const QPointF& offset) {
     m_offset = offset;
     m_content->move(int(std::lround(-offset.x())), int(std::lround(-offset.y())));
     tellDidScroll();
+}
+
+void PagingScrollView::animationStep(const QPointF& offset) {
+    const QPointF jump = offset - m_offset;
+    const double halfW = width() / 2.0, halfH = height() / 2.0;
+    const int steps = std::max({1.0, halfW > 0 ? std::ceil(std::abs(jump.x()) / halfW) : 1.0,
+                                halfH > 0 ? std::ceil(std::abs(jump.y()) / halfH) : 1.0});
+    const QPointF from = m_offset;
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF next = i == steps ? offset : from + jump * (double(i) / steps);
+        applyOffset(next);
+        if (m_offset != next) return;  // the delegate moved it elsewhere
+    }
 }
 
 void PagingScrollView::panBegan(const QPointF& pos) {

@@ -28,7 +28,9 @@ public:
     QSizeF contentSize() const { return m_contentSize; }
     void setContentSize(const QSizeF& size);
     QPointF contentOffset() const override { return m_offset; }
-    // Animated: eased over 0.3 s, the delegate told at every step.
+    // Animated: eased over 0.3 s, the delegate told at every step. A step that comes late
+    // (a busy main thread) and jumps further than half a page is told in steps of at most
+    // half a page, so the delegate still hears of every page the scroll passes through.
     void setContentOffset(const QPointF& offset, bool animated = false);
 
     bool isPagingEnabled() const { return m_paging; }
@@ -65,6 +67,7 @@ private:
     QPointF maxOffset() const;
     QPointF clamped(const QPointF& p) const;
     void applyOffset(const QPointF& offset);
+    void animationStep(const QPointF& offset);
     void endWheelScroll();
 
     QWidget* m_content;
