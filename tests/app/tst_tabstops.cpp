@@ -136,8 +136,6 @@ private slots:
         }
     }
 
-    // A click gives the focus without a ring; the keyboard brings the ring: the tab items
-    // (the focus follows the user to the chosen tab) and the More page's row.
     // A row clicked while the keyboard was on the tab bar: back from its screen, the
     // keyboard is on that row, wherever it went on the screen in between.
     void backComesToTheRowThatLedOn() {
@@ -160,6 +158,8 @@ private slots:
         QVERIFY(showsFocusRing(row));  // the key moved it
     }
 
+    // A click gives the focus without a ring; the keyboard brings the ring: the tab items
+    // (the focus follows the user to the chosen tab) and the More page's row.
     void aClickGivesNoRing_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QString>("row");  // a row of the tab's screen clicked next; empty: none
