@@ -129,6 +129,10 @@ QByteArray digest(const QByteArray& challenge, const QByteArray& method, const Q
            nonce + "\", uri=\"" + uri + "\", response=\"" + response + "\"";
 }
 
+int entriesIn(const char* directory) {
+    return int(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
 QByteArray url(const RtspCamera& camera, const std::string& path) {
     return QByteArray::fromStdString(camera.baseUrl() + path);
 }
@@ -213,8 +217,10 @@ private slots:
     }
 
     // A TCP-only camera refuses UDP; over TCP it streams until it is stopped, and the stop
-    // ends the connection, frees the port and leaves no pipeline running.
+    // ends the connection, frees the port and leaves no pipeline, thread or descriptor behind.
     void tcpOnlyStreamsUntilStopped() {
+        const int threads = entriesIn("/proc/self/task");
+        const int descriptors = entriesIn("/proc/self/fd");
         RtspCamera camera;
         camera.setTcpOnly(true);
         const int port = camera.start();
@@ -241,6 +247,9 @@ private slots:
         // Whatever was on the way drains, then the connection ends.
         QTRY_COMPARE_WITH_TIMEOUT(session.socket().state(), QAbstractSocket::UnconnectedState,
                                   10000);
+        // Those of an earlier test may still be ending, hence no more than before.
+        QTRY_VERIFY_WITH_TIMEOUT(entriesIn("/proc/self/task") <= threads, 10000);
+        QVERIFY(entriesIn("/proc/self/fd") <= descriptors);
         QTcpSocket again;
         again.connectToHost(QHostAddress::LocalHost, quint16(port));
         QVERIFY(!again.waitForConnected(5000));
@@ -261,7 +270,7 @@ private slots:
 
         camera.setStalled(true);
         QVERIFY(camera.stalled());
-        playing.readPackets(0, 1000, 200);  // what was on its way
+        playing.readPackets(0, 1000, 500);  // what was on its way
         QCOMPARE(playing.readPackets(0, 1, 400), 0);
         RtspSession waiting(port);
         QVERIFY(waiting.connected());

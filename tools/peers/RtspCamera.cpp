@@ -36,7 +36,13 @@ constexpr const char* kRole = "viewer";
 
 void initGStreamer() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        // GStreamer's tasks and the server's media run on GLib's shared thread pools, which
+        // would keep idle threads for 15 s: a test that counts the process's threads after a
+        // stop then sees them end within a second.
+        g_thread_pool_set_max_unused_threads(0);
+    });
 }
 
 // Every connected handler holds the state until GStreamer disconnects it.
