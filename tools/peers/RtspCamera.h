@@ -78,7 +78,7 @@ public:
     // Now: RTSP connections open, sessions (a session lives from SETUP to TEARDOWN, to the end
     // of a TCP client's connection or to its time-out) and clients' pipelines.
     int openClients() const;
-    int sessions() const;
+    int sessions() const;  // while running
     int pipelines() const;
 
     struct State;
