@@ -4,13 +4,17 @@
 
 #include "account/PersonalCenterViewController.h"
 #include "calculators/StorageViewController.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StyledAlertView.h"
+#include "support/Dialogs.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
 
 using namespace platform;
+using testsupport::coversTheWindow;
+using testsupport::inWindow;
 
 namespace {
 
@@ -20,12 +24,8 @@ namespace {
 struct Case {
     QString screen;  // "personal centre" or "storage"
     QString opener;  // the button that opens the dialog
-    QString under;   // a button of the screen under it, which would present something
+    QString under;   // buttons of the screen under it that would present something, by "|"
 };
-
-QRect inWindow(const QWidget* w, const QWidget* window) {
-    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
-}
 
 Button* buttonTitled(QWidget* in, const QString& title) {
     for (auto* b : in->findChildren<Button*>())
@@ -42,28 +42,6 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QWidget* to = QApplication::focusWidget();
     QVERIFY(to);
     QTest::keyClick(to, key, modifiers);
-}
-
-// Empty when the dialog covers the window and its box lies centred and wholly inside;
-// else what is wrong.
-QString coversTheWindow(DialogController* dialog, Window& window) {
-    QWidget* view = dialog->view();
-    if (view->parentWidget() != window.rootView()) return QStringLiteral("not in the root view");
-    if (dialog->frame() != window.rect()) return QStringLiteral("its frame is not the window");
-    if (!inWindow(view, &window).contains(window.rect()))
-        return QStringLiteral("it leaves part of the window uncovered");
-    const QRect box = inWindow(dialog->box(), &window);
-    if (dialog->maximumContentOffset() > 0) {
-        // Lower than the window: it scrolls, the box in the middle of the whole view.
-        if (!inWindow(view, &window).contains(box)) return QStringLiteral("the box leaves it");
-    } else {
-        if (!window.rect().contains(box)) return QStringLiteral("the box leaves the window");
-        if (qAbs(box.center().y() - window.rect().center().y()) > 1)
-            return QStringLiteral("the box is not centred from top to bottom");
-    }
-    if (qAbs(box.center().x() - window.rect().center().x()) > 1)
-        return QStringLiteral("the box is not centred across");
-    return {};
 }
 
 }  // namespace
@@ -89,6 +67,12 @@ class TestPresentedScreens : public QObject {
             // More channels than the calculator takes: the notice "监控路数或者保存天数过多".
             QTest::keyClicks(storage->textFieldCounts(), QStringLiteral("20000"));
             QTest::keyClicks(storage->textFieldDays(), QStringLiteral("30"));
+        } else if (c.screen == "tester") {
+            settings().wifiSsid = QStringLiteral("KVT-IPCTEST-01");
+            o.f.show(QStringLiteral("Tools"));
+            o.f.nav->topViewController()->performSegue(QStringLiteral("showIPCTester"), nullptr);
+            o.screen = o.f.nav->topViewController();
+            Application::shared()->postDidBecomeActive();
         } else {
             // Over another screen, so that the keys for the way back have somewhere to go.
             o.f.show(QStringLiteral("Tools"));
@@ -116,8 +100,17 @@ class TestPresentedScreens : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        settings().host = "127.0.0.1";
+        settings().testerHost = "127.0.0.1";
+        settings().testerPort = testsupport::closedPort();
+        settings().reportPort = testsupport::closedPort();
+    }
     void init() { testsupport::clearStoredLogin(); }
-    void cleanup() { testsupport::clearStoredLogin(); }
+    void cleanup() {
+        settings().wifiSsid.reset();
+        testsupport::clearStoredLogin();
+    }
 
     void dialogStaysOverTheWholeWindow_data() {
         QTest::addColumn<QString>("screen");
@@ -129,7 +122,8 @@ private slots:
                                                     {"maximised", {}}};
         const Case cases[] = {{"personal centre", "修改密码", "注销"},
                               {"personal centre", "注销", "修改密码"},
-                              {"storage", "计算", "计算"}};
+                              {"storage", "计算", "计算"},
+                              {"tester", "登录IPC", "主码流|登录IPC|停止"}};
         for (const Case& c : cases)
             for (const auto& [name, size] : sizes)
                 QTest::addRow("%s from %s, %s", qPrintable(c.opener), qPrintable(c.screen),
@@ -158,21 +152,24 @@ private slots:
         }
 
         // A click, a wheel and the keys meant for the screen under it reach the dialog alone.
-        Button* below = buttonTitled(o.screen->view(), under);
-        QVERIFY(below);
-        // Scrolled into sight where the window is too low for the screen, as the user would
-        // have before opening the dialog.
-        if (!window.rect().contains(inWindow(below, &window)))
-            o.screen->setContentOffset(o.screen->maximumContentOffset());
-        // On the button but beside the box, which may lie over it.
-        const QRect target = inWindow(below, &window);
+        // The first of the buttons named that shows beside the box, which may lie over it.
         const QRect box = inWindow(o.dialog->box(), &window);
-        QPoint at = target.center();
-        for (const QPoint& p : {target.center(), QPoint(target.left() + 4, target.center().y()),
-                                QPoint(target.right() - 4, target.center().y())})
-            if (!box.contains(p)) at = p;
-        QVERIFY(window.rect().contains(at));
-        QVERIFY(!box.contains(at));
+        Button* below = nullptr;
+        QPoint at;
+        for (const QString& title : under.split('|')) {
+            below = buttonTitled(o.screen->view(), title);
+            QVERIFY(below);
+            // Scrolled into sight where the window is too low for the screen, as the user
+            // would have before opening the dialog.
+            if (!window.rect().contains(inWindow(below, &window)))
+                o.screen->setContentOffset(o.screen->maximumContentOffset());
+            const QRect r = inWindow(below, &window);
+            for (const QPoint& p : {r.center(), QPoint(r.left() + 4, r.center().y()),
+                                    QPoint(r.right() - 4, r.center().y())})
+                if (!box.contains(p) && window.rect().contains(p)) at = p;
+            if (!at.isNull()) break;
+        }
+        QVERIFY2(!at.isNull(), "no button beside the box");
         QWidget* hit = window.childAt(at);
         QVERIFY(hit == o.dialog->view() || o.dialog->view()->isAncestorOf(hit));
         clickAt(window, at);
@@ -203,9 +200,9 @@ private slots:
         press(Qt::Key_Escape);
         QVERIFY(ViewController::presentedScreens().isEmpty());
         QCOMPARE(o.f.nav->topViewController(), o.screen);
-        QWidget* free = window.childAt(inWindow(below, &window).center());
+        QWidget* free = window.childAt(at);
         QVERIFY(free == below || below->isAncestorOf(free));
-        clickAt(window, inWindow(below, &window).center());
+        clickAt(window, at);
         QCOMPARE(DialogController::visibleDialogs().size(), 1);
         press(Qt::Key_Escape);
         QVERIFY(ViewController::presentedScreens().isEmpty());

@@ -109,9 +109,9 @@ public:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
-    // The one place a screen lays itself out: called on every change of its frame, and once
-    // more as the screen appears. The view then has the frame's size; where the content
-    // turns out taller, the view grows to hold it afterwards and scrolls in its frame.
+    // The one place a screen lays itself out: called on every change of its frame or of the
+    // bars over it, and once more as the screen appears. The view then has the frame's size; where
+    // the content turns out taller, the view grows to hold it afterwards and scrolls in its frame.
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
