@@ -335,7 +335,14 @@ private slots:
             QCOMPARE(button->currentTitle(), focused);
             QVERIFY(dialog->box()->isAncestorOf(button));
         }
-        dialog->dismissViewController(false);
+        // Closed as an assistive tool closes it: the accessibility press on a button.
+        Button* close = qobject_cast<Button*>(Screen::focus());
+        if (!close) close = dialog->box()->findChildren<Button*>().value(0);
+        QVERIFY(close);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(close);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(DialogController::visibleDialogs().isEmpty());
         QCOMPARE(Screen::focus(), s.second);
     }
 
