@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "platform/media/AvFormat.h"
@@ -59,8 +60,14 @@ void ByteQueue::close() {
 // ---- Session
 
 struct RtspSource::Session {
+    // A stream that flows ends at its next packet, and its camera hears the TEARDOWN: a
+    // camera serves only a few sessions, and one left behind holds its place for a minute.
+    // A camera that sends nothing is cut off after this grace.
+    static constexpr auto kGrace = std::chrono::milliseconds(300);
+
     ByteQueue queue;
     std::atomic<bool> stopping{false};
+    std::atomic<std::chrono::steady_clock::rep> cutOff{0};  // 0: not stopping
     std::mutex joinMutex;
     std::thread thread;
 
@@ -71,6 +78,9 @@ struct RtspSource::Session {
         });
     }
     void interrupt() {
+        auto none = std::chrono::steady_clock::rep(0);
+        cutOff.compare_exchange_strong(
+            none, (std::chrono::steady_clock::now() + kGrace).time_since_epoch().count());
         stopping = true;
         queue.close();
     }
@@ -80,7 +90,9 @@ struct RtspSource::Session {
     }
 
     static int interrupted(void* opaque) {
-        return static_cast<Session*>(opaque)->stopping.load() ? 1 : 0;
+        auto* session = static_cast<Session*>(opaque);
+        const auto cutOff = session->cutOff.load();
+        return cutOff && std::chrono::steady_clock::now().time_since_epoch().count() >= cutOff;
     }
     static int write(void* opaque, uint8_t* buf, int size) {
         return static_cast<Session*>(opaque)->queue.push(buf, size_t(size)) ? size : AVERROR_EXIT;
