@@ -28,6 +28,8 @@ const AvFormat* AvFormat::library() {
                         codec.resolve(f.packet_alloc, "av_packet_alloc") &&
                         codec.resolve(f.packet_free, "av_packet_free") &&
                         codec.resolve(f.packet_unref, "av_packet_unref") &&
+                        codec.resolve(f.packet_move_ref, "av_packet_move_ref") &&
+                        codec.resolve(f.grow_packet, "av_grow_packet") &&
                         codec.resolve(f.packet_rescale_ts, "av_packet_rescale_ts") &&
                         format.resolve(f.network_init, "avformat_network_init") &&
                         format.resolve(f.alloc_context, "avformat_alloc_context") &&

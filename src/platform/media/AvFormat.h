@@ -28,6 +28,8 @@ struct AvFormat {
     decltype(&::av_packet_alloc) packet_alloc;
     decltype(&::av_packet_free) packet_free;
     decltype(&::av_packet_unref) packet_unref;
+    decltype(&::av_packet_move_ref) packet_move_ref;
+    decltype(&::av_grow_packet) grow_packet;
     decltype(&::av_packet_rescale_ts) packet_rescale_ts;
     decltype(&::av_dict_set) dict_set;
     decltype(&::av_dict_free) dict_free;

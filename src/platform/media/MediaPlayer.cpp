@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/media/RtspSource.h"
@@ -25,8 +26,10 @@ libvlc_instance_t* sharedInstance() {
     static libvlc_instance_t* instance = []() -> libvlc_instance_t* {
         const Vlc* vlc = Vlc::library();
         if (!vlc) return nullptr;
-        const char* args[] = {"--no-audio", "--aout=dummy", "--no-xlib", "--quiet",
-                              "--no-video-title-show"};
+        // Bilinear scaling: the pictures shrink to the view's size, where bicubic costs more
+        // and shows no better.
+        const char* args[] = {"--no-audio", "--aout=dummy",          "--no-xlib",
+                              "--quiet",    "--no-video-title-show", "--swscale-mode=1"};
         return vlc->new_instance(int(sizeof args / sizeof *args), args);
     }();
     return instance;
@@ -38,7 +41,8 @@ struct FrameStore {
     std::mutex mutex;
     std::vector<uchar> buffers[2];
     int width = 0, height = 0, pitch = 0;
-    int front = -1;  // the buffer shown; -1: no picture
+    int front = -1;        // the buffer shown; -1: no picture
+    bool drawing = false;  // libVLC has a new picture in the other buffer
     QSize shape;     // the stream's visible size in square pixels; empty until libVLC knows it
     QSize viewSize;  // the view's size in device pixels
     std::atomic<bool> repaintPending{false};
@@ -148,16 +152,20 @@ struct MediaPlayer::Core {
         std::lock_guard lock(s.mutex);
         const int back = s.front == 0 ? 1 : 0;
         planes[0] = s.buffers[back].data();
+        s.drawing = true;
         return reinterpret_cast<void*>(intptr_t(back));
     }
     static void unlock(void*, void*, void* const*) {}
     static void display(void* opaque, void* picture) {
         auto* core = static_cast<Core*>(opaque);
-        const bool shapeKnown = [&] {
+        bool shapeKnown = false;
+        {
             std::lock_guard lock(core->store->mutex);
+            // libVLC shows a picture again when the next is late; the view has it already.
+            if (!std::exchange(core->store->drawing, false)) return;
             core->store->front = int(reinterpret_cast<intptr_t>(picture));
-            return !core->store->shape.isEmpty();
-        }();
+            shapeKnown = !core->store->shape.isEmpty();
+        }
         if (!shapeKnown) core->learnShape();
         core->frames.fetch_add(1);
         // One repaint request at a time is enough; the view paints the latest picture.

@@ -180,27 +180,46 @@ void RtspSource::Session::relay(const std::string& url) {
     target->time_base = source->time_base;
     if (av->write_header(out.context, nullptr) < 0) return;
 
+    // RTP carries a picture in as many packets as it has slices (and its parameter sets
+    // beside), which libavformat hands on one by one with the picture's time; libVLC would
+    // take each for a picture. The parts of one picture are joined until the next begins.
     AVPacket* packet = av->packet_alloc();
-    if (!packet) return;
+    AVPacket* picture = av->packet_alloc();
     int64_t lastDts = AV_NOPTS_VALUE;
-    while (!stopping && av->read_frame(in, packet) >= 0) {
+    auto send = [&]() -> bool {
+        // RTP gives presentation times only; the muxer wants rising decoding times.
+        if (picture->dts == AV_NOPTS_VALUE) picture->dts = picture->pts;
+        if (picture->dts == AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE) picture->dts = lastDts + 1;
+        if (lastDts != AV_NOPTS_VALUE && picture->dts <= lastDts) picture->dts = lastDts + 1;
+        if (picture->pts == AV_NOPTS_VALUE || picture->pts < picture->dts)
+            picture->pts = picture->dts;
+        lastDts = picture->dts;
+        av->packet_rescale_ts(picture, source->time_base, target->time_base);
+        picture->stream_index = 0;
+        picture->pos = -1;
+        const int written = av->write_frame(out.context, picture);
+        av->packet_unref(picture);
+        return written >= 0;
+    };
+    while (packet && picture && !stopping && av->read_frame(in, packet) >= 0) {
         if (packet->stream_index != video) {
             av->packet_unref(packet);
             continue;
         }
-        // RTP gives presentation times only; the muxer wants rising decoding times.
-        if (packet->dts == AV_NOPTS_VALUE) packet->dts = packet->pts;
-        if (packet->dts == AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE) packet->dts = lastDts + 1;
-        if (lastDts != AV_NOPTS_VALUE && packet->dts <= lastDts) packet->dts = lastDts + 1;
-        if (packet->pts == AV_NOPTS_VALUE || packet->pts < packet->dts) packet->pts = packet->dts;
-        lastDts = packet->dts;
-        av->packet_rescale_ts(packet, source->time_base, target->time_base);
-        packet->stream_index = 0;
-        packet->pos = -1;
-        const int written = av->write_frame(out.context, packet);
-        av->packet_unref(packet);
-        if (written < 0) break;
+        if (!jpeg && picture->size > 0 && packet->pts == picture->pts &&
+            packet->pts != AV_NOPTS_VALUE) {
+            const int at = picture->size;
+            const bool grown = av->grow_packet(picture, packet->size) >= 0;
+            if (grown) std::memcpy(picture->data + at, packet->data, size_t(packet->size));
+            picture->flags |= packet->flags & AV_PKT_FLAG_KEY;
+            av->packet_unref(packet);
+            if (!grown) break;
+            continue;
+        }
+        if (picture->size > 0 && !send()) break;
+        av->packet_move_ref(picture, packet);
     }
+    av->packet_free(&picture);
     av->packet_free(&packet);
 }
 
