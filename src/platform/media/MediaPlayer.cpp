@@ -269,7 +269,13 @@ MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent), m_core(std::make_sh
     }
 }
 
-MediaPlayer::~MediaPlayer() = default;
+MediaPlayer::~MediaPlayer() {
+    // Releasing libVLC's player stops its stream and waits for its threads, and an RTSP
+    // session winds down as a stop does: the screen that owned the player goes at once.
+    if (!m_core->player) return;
+    if (const auto m = media(); m && m->source()) m->source()->interrupt();
+    std::thread([core = std::move(m_core)]() mutable { core.reset(); }).detach();
+}
 
 void MediaPlayer::setDrawable(QWidget* view) {
     if (!view) return;
