@@ -128,9 +128,10 @@ void RtspSource::Session::relay(const std::string& url) {
     in->interrupt_callback = {&Session::interrupted, this};
     AVDictionary* options = nullptr;
     // UDP first, as cameras prefer; TCP inside the RTSP connection where the camera refuses
-    // UDP or no UDP packet arrives within the time-out.
+    // UDP, or where no UDP packet comes through within the time-out (a firewall between), which
+    // also bounds every wait on the camera's replies.
     av->dict_set(&options, "rtsp_transport", "udp+tcp", 0);
-    av->dict_set(&options, "timeout", "5000000", 0);  // microseconds
+    av->dict_set(&options, "timeout", "3000000", 0);  // microseconds
     // The audio track a camera may add is never set up: only the picture is shown.
     av->dict_set(&options, "allowed_media_types", "video", 0);
     const int opened = av->open_input(&in, url.c_str(), nullptr, &options);
