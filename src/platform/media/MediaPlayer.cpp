@@ -113,7 +113,7 @@ struct MediaPlayer::Core {
     std::shared_ptr<Media> media;
     QPointer<QWidget> view;
     // Held while libVLC changes media, starts or stops, so that a stop carried out late
-    // cannot stop a later start. Never taken on the main thread.
+    // cannot stop a later start. stop() never takes it: it is called on the main thread.
     std::mutex control;
 
     ~Core() {

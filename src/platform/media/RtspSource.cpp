@@ -156,7 +156,10 @@ void RtspSource::Session::relay(const std::string& url) {
     const bool jpeg = source->codecpar->codec_id == AV_CODEC_ID_MJPEG;
     // The SDP carries what H.264 and H.265 need; the probe would cost most of a second.
     // Motion JPEG says its picture size only in its frames.
-    if (jpeg && av->find_stream_info(in, nullptr) < 0) return;
+    if (jpeg) {
+        in->fps_probe_size = 1;  // its size is in its first frame: no rate to wait for
+        if (av->find_stream_info(in, nullptr) < 0) return;
+    }
 
     // MPEG-TS cannot carry Motion JPEG; libVLC's mjpeg demuxer reads multipart JPEG.
     Output out{av};
