@@ -33,11 +33,19 @@ public:
 
     Reply request(const QByteArray& method, const QByteArray& url,
                   const QList<QByteArray>& headers = {}) {
+        send(method, url, headers);
+        return receive();
+    }
+    void send(const QByteArray& method, const QByteArray& url,
+              const QList<QByteArray>& headers = {}) {
         QByteArray text = method + " " + url +
                           " RTSP/1.0\r\nCSeq: " + QByteArray::number(++m_cseq) +
                           "\r\nUser-Agent: tst_rtspcamera\r\n";
         for (const QByteArray& h : headers) text += h + "\r\n";
         m_socket.write(text + "\r\n");
+        m_socket.flush();
+    }
+    Reply receive() {
         Reply reply;
         const int end = readUntil("\r\n\r\n");
         if (end < 0) return reply;
@@ -54,18 +62,30 @@ public:
         return reply;
     }
 
-    // Interleaved packets on the given channel, read until `count` have come (or a time-out).
-    int readPackets(int channel, int count) {
+    // DESCRIBE, SETUP of the first track over interleaved TCP, PLAY: the session's id, or
+    // empty when one step failed.
+    QByteArray play(const QByteArray& url) {
+        if (request("DESCRIBE", url).status != 200) return {};
+        const Reply setup =
+            request("SETUP", url + "/stream=0", {"Transport: RTP/AVP/TCP;unicast;interleaved=0-1"});
+        const QByteArray id = setup.header("Session").split(';').first();
+        if (setup.status != 200 || id.isEmpty()) return {};
+        return request("PLAY", url, {"Session: " + id}).status == 200 ? id : QByteArray();
+    }
+
+    // Interleaved packets on the given channel, read until `count` have come, or none came
+    // for `quietMs`.
+    int readPackets(int channel, int count, int quietMs = 5000) {
         int seen = 0;
         while (seen < count) {
-            while (m_buffer.size() >= 4 && m_buffer[0] == '$') {
+            while (seen < count && m_buffer.size() >= 4 && m_buffer[0] == '$') {
                 const int size = (uchar(m_buffer[2]) << 8) | uchar(m_buffer[3]);
                 if (m_buffer.size() < 4 + size) break;
                 if (m_buffer[1] == channel) ++seen;
                 m_buffer.remove(0, 4 + size);
             }
             if (seen >= count) break;
-            if (!m_socket.waitForReadyRead(5000)) break;
+            if (!m_socket.waitForReadyRead(quietMs)) break;
             m_buffer += m_socket.readAll();
         }
         return seen;
@@ -107,6 +127,10 @@ QByteArray digest(const QByteArray& challenge, const QByteArray& method, const Q
         md5(md5(user + ":" + realm + ":" + password) + ":" + nonce + ":" + md5(method + ":" + uri));
     return "Authorization: Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" +
            nonce + "\", uri=\"" + uri + "\", response=\"" + response + "\"";
+}
+
+int entriesIn(const char* directory) {
+    return int(QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 QByteArray url(const RtspCamera& camera, const std::string& path) {
@@ -193,8 +217,10 @@ private slots:
     }
 
     // A TCP-only camera refuses UDP; over TCP it streams until it is stopped, and the stop
-    // ends the connection, frees the port and leaves no pipeline running.
+    // ends the connection, frees the port and leaves no pipeline, thread or descriptor behind.
     void tcpOnlyStreamsUntilStopped() {
+        const int threads = entriesIn("/proc/self/task");
+        const int descriptors = entriesIn("/proc/self/fd");
         RtspCamera camera;
         camera.setTcpOnly(true);
         const int port = camera.start();
@@ -202,18 +228,12 @@ private slots:
         const QByteArray path = url(camera, "/h264");
         RtspSession session(port);
         QCOMPARE(session.request("DESCRIBE", path).status, 200);
-        const QByteArray track = path + "/stream=0";
-        QCOMPARE(
-            session.request("SETUP", track, {"Transport: RTP/AVP;unicast;client_port=5000-5001"})
-                .status,
-            461);
-        const Reply setup =
-            session.request("SETUP", track, {"Transport: RTP/AVP/TCP;unicast;interleaved=0-1"});
-        QCOMPARE(setup.status, 200);
-        const QByteArray id = setup.header("Session").split(';').first();
-        QVERIFY(!id.isEmpty());
-        QCOMPARE(camera.sessions(), 1);
-        QCOMPARE(session.request("PLAY", path, {"Session: " + id}).status, 200);
+        QCOMPARE(session
+                     .request("SETUP", path + "/stream=0",
+                              {"Transport: RTP/AVP;unicast;client_port=5000-5001"})
+                     .status,
+                 461);
+        QVERIFY(!session.play(path).isEmpty());
         QTRY_COMPARE(camera.playRequests(), 1);
         // Two seconds of frames, each in one or more packets.
         QCOMPARE(session.readPackets(0, 50), 50);
@@ -227,10 +247,47 @@ private slots:
         // Whatever was on the way drains, then the connection ends.
         QTRY_COMPARE_WITH_TIMEOUT(session.socket().state(), QAbstractSocket::UnconnectedState,
                                   10000);
+        // Those of an earlier test may still be ending, hence no more than before.
+        QTRY_VERIFY_WITH_TIMEOUT(entriesIn("/proc/self/task") <= threads, 10000);
+        QVERIFY(entriesIn("/proc/self/fd") <= descriptors);
         QTcpSocket again;
         again.connectToHost(QHostAddress::LocalHost, quint16(port));
         QVERIFY(!again.waitForConnected(5000));
         QCOMPARE(again.error(), QAbstractSocket::ConnectionRefusedError);
+    }
+
+    // A camera that hangs keeps its connections but answers nothing and sends nothing until
+    // it goes on, or is stopped.
+    void stalledCameraAnswersNothing() {
+        RtspCamera camera;
+        const int port = camera.start();
+        QVERIFY(port > 0);
+        const QByteArray path = url(camera, "/h264");
+        RtspSession playing(port);
+        QVERIFY(!playing.play(path).isEmpty());
+        QCOMPARE(camera.sessions(), 1);
+        QCOMPARE(playing.readPackets(0, 10), 10);
+
+        camera.setStalled(true);
+        QVERIFY(camera.stalled());
+        playing.readPackets(0, 1000, 500);  // what was on its way
+        QCOMPARE(playing.readPackets(0, 1, 400), 0);
+        RtspSession waiting(port);
+        QVERIFY(waiting.connected());
+        waiting.send("OPTIONS", path);
+        QVERIFY(!waiting.socket().waitForReadyRead(400));
+
+        camera.setStalled(false);
+        QCOMPARE(waiting.receive().status, 200);
+        QCOMPARE(playing.readPackets(0, 10), 10);
+
+        camera.setStalled(true);
+        camera.stop();
+        QVERIFY(!camera.stalled());
+        QCOMPARE(camera.pipelines(), 0);
+        for (RtspSession* s : {&playing, &waiting})
+            QTRY_COMPARE_WITH_TIMEOUT(s->socket().state(), QAbstractSocket::UnconnectedState,
+                                      10000);
     }
 
     // A camera started again serves anew, on a port of its own, and counts from zero.

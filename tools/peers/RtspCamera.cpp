@@ -11,82 +11,117 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace peers {
 
-struct RtspCamera::Counts {
+struct RtspCamera::State {
     std::atomic<int> connected{0};
     std::atomic<int> played{0};
     std::atomic<int> open{0};
     std::mutex mutex;
     std::condition_variable changed;
-    int pipelines = 0;
+    // The clients' pipelines; each leaves this list as it goes away.
+    std::vector<GstRTSPMedia*> media;
+    bool stalled = false;
 };
 
 namespace {
 
-using Counts = RtspCamera::Counts;
-using CountsRef = std::shared_ptr<Counts>;
+using State = RtspCamera::State;
+using StateRef = std::shared_ptr<State>;
 
 // The role a login grants: the right to open every path.
 constexpr const char* kRole = "viewer";
 
 void initGStreamer() {
     static std::once_flag once;
-    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+    std::call_once(once, [] {
+        gst_init(nullptr, nullptr);
+        // GStreamer's tasks and the server's media run on GLib's shared thread pools, which
+        // would keep idle threads for 15 s: a test that counts the process's threads after a
+        // stop then sees them end within a second.
+        g_thread_pool_set_max_unused_threads(0);
+    });
 }
 
-// Every connected handler holds the counts until GStreamer disconnects it.
-gpointer holdCounts(const CountsRef& counts) {
-    return new CountsRef(counts);
+// Every connected handler holds the state until GStreamer disconnects it.
+gpointer holdState(const StateRef& state) {
+    return new StateRef(state);
 }
-void dropCounts(gpointer data, GClosure*) {
-    delete static_cast<CountsRef*>(data);
+void dropState(gpointer data, GClosure*) {
+    delete static_cast<StateRef*>(data);
 }
-Counts& countsOf(gpointer data) {
-    return **static_cast<CountsRef*>(data);
+State& stateOf(gpointer data) {
+    return **static_cast<StateRef*>(data);
 }
 
 template <typename Handler>
-void connectCounted(gpointer instance, const char* signal, Handler handler,
-                    const CountsRef& counts) {
-    g_signal_connect_data(instance, signal, G_CALLBACK(handler), holdCounts(counts), dropCounts,
+void connectHeld(gpointer instance, const char* signal, Handler handler, const StateRef& state) {
+    g_signal_connect_data(instance, signal, G_CALLBACK(handler), holdState(state), dropState,
                           GConnectFlags(0));
 }
 
 void onClientClosed(GstRTSPClient*, gpointer data) {
-    --countsOf(data).open;
+    --stateOf(data).open;
 }
 
 void onPlayRequest(GstRTSPClient*, GstRTSPContext*, gpointer data) {
-    ++countsOf(data).played;
+    ++stateOf(data).played;
 }
 
 void onClientConnected(GstRTSPServer*, GstRTSPClient* client, gpointer data) {
-    const CountsRef& counts = *static_cast<CountsRef*>(data);
-    ++counts->connected;
-    ++counts->open;
-    connectCounted(client, "closed", onClientClosed, counts);
-    connectCounted(client, "play-request", onPlayRequest, counts);
+    const StateRef& state = *static_cast<StateRef*>(data);
+    ++state->connected;
+    ++state->open;
+    connectHeld(client, "closed", onClientClosed, state);
+    connectHeld(client, "play-request", onPlayRequest, state);
 }
 
-void onPipelineGone(gpointer data, GObject*) {
-    auto* counts = static_cast<CountsRef*>(data);
-    {
-        std::lock_guard<std::mutex> lock((*counts)->mutex);
-        --(*counts)->pipelines;
+// The valves in front of the payloaders: closed, no picture or sound leaves the camera.
+void setValves(GstRTSPMedia* media, bool closed) {
+    GstElement* bin = gst_rtsp_media_get_element(media);
+    if (!bin) return;
+    for (const char* name : {"stall0", "stall1"}) {
+        if (GstElement* valve = gst_bin_get_by_name(GST_BIN(bin), name)) {
+            g_object_set(valve, "drop", gboolean(closed), nullptr);
+            gst_object_unref(valve);
+        }
     }
-    (*counts)->changed.notify_all();
-    delete counts;
+    gst_object_unref(bin);
+}
+
+void onPipelineGone(gpointer data, GObject* media) {
+    auto* state = static_cast<StateRef*>(data);
+    {
+        std::lock_guard<std::mutex> lock((*state)->mutex);
+        auto& list = (*state)->media;
+        list.erase(std::remove(list.begin(), list.end(), reinterpret_cast<GstRTSPMedia*>(media)),
+                   list.end());
+    }
+    (*state)->changed.notify_all();
+    delete state;
 }
 
 void onMediaConfigure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer data) {
-    const CountsRef& counts = *static_cast<CountsRef*>(data);
+    const StateRef& state = *static_cast<StateRef*>(data);
     {
-        std::lock_guard<std::mutex> lock(counts->mutex);
-        ++counts->pipelines;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->media.push_back(media);
+        setValves(media, state->stalled);
     }
-    g_object_weak_ref(G_OBJECT(media), onPipelineGone, holdCounts(counts));
+    g_object_weak_ref(G_OBJECT(media), onPipelineGone, holdState(state));
+}
+
+// Runs on the server's thread: while the camera is stalled, that thread answers no one.
+gboolean holdWhileStalled(gpointer data) {
+    State& state = stateOf(data);
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.changed.wait(lock, [&] { return !state.stalled; });
+    return G_SOURCE_REMOVE;
+}
+void dropHeldState(gpointer data) {
+    delete static_cast<StateRef*>(data);
 }
 
 // About what a camera spends on its size: 5 Mbit/s at 1920 x 1080, 1 Mbit/s at 704 x 576.
@@ -108,13 +143,13 @@ std::string launchLine(RtspCamera::Stream stream, RtspCamera::Size size) {
             video = picture +
                     " ! x265enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
                     "bitrate=" +
-                    rate + " ! rtph265pay name=pay0 pt=96 config-interval=-1";
+                    rate + " ! valve name=stall0 ! rtph265pay name=pay0 pt=96 config-interval=-1";
             break;
         case Stream::Mjpeg:
             // jpegenc wants the conversion in front of it, or the media never gets ready.
-            video =
-                picture +
-                " ! videoconvert ! video/x-raw,format=I420 ! jpegenc ! rtpjpegpay name=pay0 pt=26";
+            video = picture +
+                    " ! videoconvert ! video/x-raw,format=I420 ! jpegenc ! valve name=stall0 ! "
+                    "rtpjpegpay name=pay0 pt=26";
             break;
         case Stream::H264:
         case Stream::H264Pcma:
@@ -122,7 +157,7 @@ std::string launchLine(RtspCamera::Stream stream, RtspCamera::Size size) {
             video = picture +
                     " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 "
                     "bitrate=" +
-                    rate + " ! rtph264pay name=pay0 pt=96 config-interval=-1";
+                    rate + " ! valve name=stall0 ! rtph264pay name=pay0 pt=96 config-interval=-1";
             break;
     }
     const std::string tone = " audiotestsrc is-live=true wave=sine volume=0.1 ";
@@ -130,16 +165,17 @@ std::string launchLine(RtspCamera::Stream stream, RtspCamera::Size size) {
     if (stream == Stream::H264Pcma)
         audio = tone +
                 "samplesperbuffer=160 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! alawenc "
-                "! rtppcmapay name=pay1 pt=8";
+                "! valve name=stall1 ! rtppcmapay name=pay1 pt=8";
     else if (stream == Stream::H264Aac)
         audio = tone +
-                "! audio/x-raw,format=S16LE,rate=16000,channels=1 ! voaacenc ! rtpmp4gpay "
+                "! audio/x-raw,format=S16LE,rate=16000,channels=1 ! voaacenc ! valve name=stall1 ! "
+                "rtpmp4gpay "
                 "name=pay1 pt=97";
     return "( " + video + audio + " )";
 }
 
 void addMount(GstRTSPMountPoints* mounts, const std::string& path, RtspCamera::Stream stream,
-              RtspCamera::Size size, bool login, bool tcpOnly, const CountsRef& counts) {
+              RtspCamera::Size size, bool login, bool tcpOnly, const StateRef& state) {
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launchLine(stream, size).c_str());
     if (tcpOnly) gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
@@ -147,7 +183,7 @@ void addMount(GstRTSPMountPoints* mounts, const std::string& path, RtspCamera::S
         gst_rtsp_media_factory_add_role(factory, kRole, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
                                         G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
                                         G_TYPE_BOOLEAN, TRUE, nullptr);
-    connectCounted(factory, "media-configure", onMediaConfigure, counts);
+    connectHeld(factory, "media-configure", onMediaConfigure, state);
     gst_rtsp_mount_points_add_factory(mounts, path.c_str(), factory);  // takes the reference
 }
 
@@ -167,7 +203,7 @@ gboolean removeExpiredSessions(GstRTSPSessionPool* pool, gpointer) {
 
 }  // namespace
 
-RtspCamera::RtspCamera() : m_counts(std::make_shared<Counts>()) {}
+RtspCamera::RtspCamera() : m_state(std::make_shared<State>()) {}
 
 RtspCamera::~RtspCamera() {
     stop();
@@ -210,7 +246,7 @@ void RtspCamera::setAuth(Auth auth, const std::string& user, const std::string& 
 int RtspCamera::start(const std::string& address, int port) {
     if (running()) return m_port;
     initGStreamer();
-    m_counts = std::make_shared<Counts>();
+    m_state = std::make_shared<State>();
     m_address = address;
     m_context = g_main_context_new();
     m_loop = g_main_loop_new(m_context, FALSE);
@@ -244,11 +280,11 @@ int RtspCamera::start(const std::string& address, int port) {
 
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(m_server);
     for (Stream s : {Stream::H264, Stream::H265, Stream::Mjpeg, Stream::H264Pcma, Stream::H264Aac})
-        addMount(mounts, path(s), s, m_size, login, m_tcpOnly, m_counts);
-    addMount(mounts, "/main", m_testerStream, m_mainSize, login, m_tcpOnly, m_counts);
-    addMount(mounts, "/sub", m_testerStream, m_subSize, login, m_tcpOnly, m_counts);
+        addMount(mounts, path(s), s, m_size, login, m_tcpOnly, m_state);
+    addMount(mounts, "/main", m_testerStream, m_mainSize, login, m_tcpOnly, m_state);
+    addMount(mounts, "/sub", m_testerStream, m_subSize, login, m_tcpOnly, m_state);
     g_object_unref(mounts);
-    connectCounted(m_server, "client-connected", onClientConnected, m_counts);
+    connectHeld(m_server, "client-connected", onClientConnected, m_state);
 
     GError* error = nullptr;
     m_listener = gst_rtsp_server_create_source(m_server, nullptr, &error);
@@ -278,8 +314,27 @@ int RtspCamera::start(const std::string& address, int port) {
     return m_port;
 }
 
+void RtspCamera::setStalled(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->stalled == on || (on && !running())) return;
+        m_state->stalled = on;
+        for (GstRTSPMedia* media : m_state->media) setValves(media, on);
+    }
+    m_state->changed.notify_all();
+    if (on)
+        g_main_context_invoke_full(m_context, G_PRIORITY_HIGH, holdWhileStalled, holdState(m_state),
+                                   dropHeldState);
+}
+
+bool RtspCamera::stalled() const {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->stalled;
+}
+
 void RtspCamera::stop() {
     if (!running()) return;
+    setStalled(false);
     struct Job {
         GstRTSPServer* server;
         GSource* listener;
@@ -306,11 +361,11 @@ void RtspCamera::stop() {
     release();
     // The pipelines end on GStreamer's media threads; wait for them, so that nothing of this
     // camera runs on.
-    std::unique_lock<std::mutex> lock(m_counts->mutex);
-    if (!m_counts->changed.wait_for(lock, std::chrono::seconds(10),
-                                    [this] { return m_counts->pipelines == 0; }))
-        std::fprintf(stderr, "RtspCamera: %d pipelines still running after stop\n",
-                     m_counts->pipelines);
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (!m_state->changed.wait_for(lock, std::chrono::seconds(10),
+                                   [this] { return m_state->media.empty(); }))
+        std::fprintf(stderr, "RtspCamera: %zu pipelines still running after stop\n",
+                     m_state->media.size());
 }
 
 void RtspCamera::release() {
@@ -328,27 +383,33 @@ void RtspCamera::release() {
 }
 
 std::string RtspCamera::baseUrl() const {
-    return "rtsp://" + m_address + ":" + std::to_string(m_port);
+    return url({}, false);
 }
 
 std::string RtspCamera::url(const std::string& path) const {
+    return url(path, m_auth != Auth::None);
+}
+
+std::string RtspCamera::url(const std::string& path, bool withLogin) const {
     std::string login;
-    if (m_auth != Auth::None)
+    if (withLogin)
         login = QByteArray::fromStdString(m_user).toPercentEncoding().toStdString() + ":" +
                 QByteArray::fromStdString(m_password).toPercentEncoding().toStdString() + "@";
-    return "rtsp://" + login + m_address + ":" + std::to_string(m_port) + path;
+    const bool v6 = m_address.find(':') != std::string::npos;
+    return "rtsp://" + login + (v6 ? "[" + m_address + "]" : m_address) + ":" +
+           std::to_string(m_port) + path;
 }
 
 int RtspCamera::clientsConnected() const {
-    return m_counts->connected.load();
+    return m_state->connected.load();
 }
 
 int RtspCamera::playRequests() const {
-    return m_counts->played.load();
+    return m_state->played.load();
 }
 
 int RtspCamera::openClients() const {
-    return m_counts->open.load();
+    return m_state->open.load();
 }
 
 int RtspCamera::sessions() const {
@@ -360,8 +421,8 @@ int RtspCamera::sessions() const {
 }
 
 int RtspCamera::pipelines() const {
-    std::lock_guard<std::mutex> lock(m_counts->mutex);
-    return m_counts->pipelines;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return int(m_state->media.size());
 }
 
 }  // namespace peers

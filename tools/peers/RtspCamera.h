@@ -60,6 +60,11 @@ public:
     // server thread and the clients' pipelines are gone.
     void stop();
     bool running() const { return m_thread.joinable(); }
+    // A camera that hangs, while running: it answers no request and sends no picture or
+    // sound, and every connection stays open (new ones are let in by the system and wait).
+    // False, or stop(), lets it go on.
+    void setStalled(bool on);
+    bool stalled() const;
     int port() const { return m_port; }
     // "rtsp://127.0.0.1:PORT"
     std::string baseUrl() const;
@@ -73,12 +78,13 @@ public:
     // Now: RTSP connections open, sessions (a session lives from SETUP to TEARDOWN, to the end
     // of a TCP client's connection or to its time-out) and clients' pipelines.
     int openClients() const;
-    int sessions() const;
+    int sessions() const;  // while running
     int pipelines() const;
 
-    struct Counts;
+    struct State;
 
 private:
+    std::string url(const std::string& path, bool withLogin) const;
     void release();
 
     Size m_size{160, 120};
@@ -99,7 +105,7 @@ private:
     GSource* m_sessionTimeouts = nullptr;
     std::thread m_thread;
     // Shared with the server's signal handlers, which GStreamer may call after a stop.
-    std::shared_ptr<Counts> m_counts;
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace peers

@@ -44,12 +44,14 @@ int main(int argc, char** argv) {
         "login-ok-201 (repeatable).",
         "name");
     parser.addOption(testerScript);
-    QCommandLineOption cameraUser("camera-user", "Camera login the tester accepts: user.", "user",
-                                  qEnvironmentVariable("TALVOR_CAMERA_USER", "admin"));
+    QCommandLineOption cameraUser(
+        "camera-user", "Camera login the tester (and with --camera-auth the camera) accepts: user.",
+        "user", qEnvironmentVariable("TALVOR_CAMERA_USER", "admin"));
     parser.addOption(cameraUser);
-    QCommandLineOption cameraPassword("camera-password",
-                                      "Camera login the tester accepts: password.", "password",
-                                      qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
+    QCommandLineOption cameraPassword(
+        "camera-password",
+        "Camera login the tester (and with --camera-auth the camera) accepts: password.",
+        "password", qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
     parser.addOption(cameraPassword);
     QCommandLineOption cameraPort("camera-port", "Camera stream port (a free one if taken).",
                                   "port", "8554");
