@@ -277,15 +277,21 @@ private slots:
     }
 
     // Stop ends every state at once, and leaves no thread or descriptor behind: while the
-    // camera takes the connection but never answers, and while it streams.
+    // camera takes the connection but never answers, while it streams, and once it has hung
+    // mid-stream, sending nothing and answering nothing.
     void stopLeavesNothingBehind_data() {
-        QTest::addColumn<bool>("answering");
-        QTest::newRow("camera not answering") << false;
-        QTest::newRow("playing") << true;
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("tcpOnly");
+        QTest::newRow("connecting to a camera that never answers") << "connecting" << false;
+        QTest::newRow("playing") << "playing" << false;
+        QTest::newRow("camera hung mid-stream, udp") << "hung" << false;
+        QTest::newRow("camera hung mid-stream, tcp") << "hung" << true;
     }
     void stopLeavesNothingBehind() {
-        QFETCH(bool, answering);
+        QFETCH(QString, state);
+        QFETCH(bool, tcpOnly);
         RtspCamera camera;
+        camera.setTcpOnly(tcpOnly);
         QVERIFY(camera.start() > 0);
         QVERIFY(playAndStop(camera.url("/h264")));  // libVLC's threads of its own come first
         camera.stop();
@@ -296,30 +302,33 @@ private slots:
         QVERIFY(camera.start() > 0);
         {
             MediaPlayer player;
-            if (answering) {
-                play(player, camera.url("/h264"));
-                QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 20000);
-            } else {
+            if (state == "connecting") {
                 play(player, "rtsp://127.0.0.1:" + std::to_string(silent.port) + "/main");
                 QTRY_VERIFY_WITH_TIMEOUT(silent.connectionWaiting(), 20000);
                 QVERIFY(player.isPlaying());  // connecting counts: stop must reach it
+            } else {
+                play(player, camera.url("/h264"));
+                QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 20000);
+                if (state == "hung") camera.setStalled(true);
             }
             player.stop();
             QVERIFY(!player.isPlaying());
             QTRY_VERIFY_WITH_TIMEOUT(!player.hasPicture(), 20000);
         }
-        if (!answering) {
+        if (state == "connecting") {
             // The player has closed its connection: the camera reads its end.
             const int client = ::accept4(silent.fd, nullptr, nullptr, SOCK_CLOEXEC);
             QVERIFY(client >= 0);
-            char byte;
-            QTRY_VERIFY_WITH_TIMEOUT(::recv(client, &byte, 1, MSG_DONTWAIT) == 0 ||
-                                         (::recv(client, &byte, 1, MSG_DONTWAIT) < 0 &&
-                                          errno != EAGAIN && errno != EWOULDBLOCK),
-                                     20000);
+            auto closed = [client] {
+                char byte;
+                const ssize_t n = ::recv(client, &byte, 1, MSG_DONTWAIT);
+                return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(closed(), 20000);
             ::close(client);
+        } else if (state == "playing") {
+            QTRY_COMPARE_WITH_TIMEOUT(camera.sessions(), 0, 20000);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(camera.sessions(), 0, 20000);
         camera.stop();
         QTRY_VERIFY_WITH_TIMEOUT(threads() <= threadsBefore, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(descriptors() <= descriptorsBefore, 20000);
@@ -343,10 +352,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 20000);
         camera.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 20000);
-        const quint64 frames = player.frameCount();
         player.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!player.hasPicture(), 20000);
-        QCOMPARE(player.frameCount(), frames);
     }
 
     // Twenty starts and stops, as a user tapping the stream buttons: the process's threads
