@@ -91,32 +91,28 @@ struct SilentCamera {
     }
 };
 
-// Everything the process writes to its standard output and error while it lives.
-struct ConsoleCapture {
+// What the process writes to its standard error while it lives: where libVLC and FFmpeg
+// would log. (Qt's messages go through the test's own handler to its output.)
+struct ErrorCapture {
     QTemporaryFile file;
-    int saved[2] = {-1, -1};
-    ConsoleCapture() {
-        file.open();
-        std::fflush(stdout);
+    int saved = -1;
+    ErrorCapture() {
+        if (!file.open()) return;
         std::fflush(stderr);
-        for (int fd : {1, 2}) {
-            saved[fd - 1] = ::dup(fd);
-            ::dup2(file.handle(), fd);
-        }
+        saved = ::dup(2);
+        ::dup2(file.handle(), 2);
     }
     QByteArray end() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        for (int fd : {1, 2}) {
-            if (saved[fd - 1] < 0) continue;
-            ::dup2(saved[fd - 1], fd);
-            ::close(saved[fd - 1]);
-            saved[fd - 1] = -1;
+        if (saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            ::close(saved);
+            saved = -1;
         }
         file.seek(0);
         return file.readAll();
     }
-    ~ConsoleCapture() { end(); }
+    ~ErrorCapture() { end(); }
 };
 
 }  // namespace
@@ -395,7 +391,7 @@ private slots:
         QVERIFY(camera.start() > 0);
         const std::string url =
             "rtsp://admin:wrong-Pa55word@127.0.0.1:" + std::to_string(camera.port()) + "/h264";
-        ConsoleCapture console;
+        ErrorCapture console;
         MediaPlayer player;
         play(player, url);
         QTRY_VERIFY_WITH_TIMEOUT(camera.clientsConnected() > 0 && !player.isPlaying(), 20000);

@@ -37,8 +37,8 @@ bool ByteQueue::push(const uint8_t* data, size_t size) {
 size_t ByteQueue::pop(uint8_t* out, size_t size) {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_closed || m_finished || m_read < m_bytes.size(); });
-    if (m_closed) return 0;
-    const size_t n = std::min(size, m_bytes.size() - m_read);
+    const size_t n = m_closed ? 0 : std::min(size, m_bytes.size() - m_read);
+    if (n == 0) return 0;  // closed, or finished and all read
     std::memcpy(out, m_bytes.data() + m_read, n);
     m_read += n;
     m_changed.notify_all();
