@@ -12,9 +12,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # The build keeps its debugging symbols; the package does not.
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs link come from dpkg-shlibdeps; what they load at run time
-# (libcurl and libVLC by soname, libVLC's plugins, the Chinese font) is named here.
+# (libcurl, libVLC and FFmpeg's libraries by soname, libVLC's plugins, the Chinese font) is
+# named here. FFmpeg's packages are named after their sonames: libavformat59 for 59.x.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base, fonts-noto-cjk")
+set(av_depends "")
+foreach(lib AVFORMAT AVCODEC AVUTIL)
+  string(REGEX MATCH "^[0-9]+" major "${${lib}_VERSION}")
+  string(TOLOWER ${lib} name)
+  string(APPEND av_depends ", lib${name}${major}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base${av_depends}, fonts-noto-cjk")
 # talvor-peers' camera stand-in loads GStreamer's encoders and payloaders at run time.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gnome-keyring, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad")

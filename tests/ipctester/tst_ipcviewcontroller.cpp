@@ -5,7 +5,7 @@
 
 #include "app/MainStoryboard.h"
 #include "ipctester/IPCViewController.h"
-#include "peers/CameraStream.h"
+#include "peers/RtspCamera.h"
 #include "peers/TesterDevice.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Wifi.h"
@@ -106,7 +106,7 @@ struct Screen {
 class TestIPCViewController : public QObject {
     Q_OBJECT
     peers::TesterDevice device;
-    peers::CameraStream camera;
+    peers::RtspCamera camera;  // the camera's own streams, over RTSP as cameras serve them
 
     QStringList commands() const {
         QStringList out;
@@ -139,7 +139,7 @@ private slots:
         device.setReports(std::nullopt);
         // Stream replies point at the camera stand-in; playback starts soon after them.
         QVERIFY(camera.start("127.0.0.1", 0) > 0);
-        device.setStreamUrlBase(camera.baseUrl());
+        device.setStreamUrlBase(camera.url());
         IPCViewController::playDelayMs = 100;
     }
     void cleanupTestCase() {
@@ -524,11 +524,11 @@ private slots:
         s.vc->buttonSubstream->tap();
         QTRY_VERIFY_WITH_TIMEOUT(player.frameCount() > 2, 8000);
         QVERIFY(player.isPlaying());
-        QCOMPARE(player.media()->url(), QString::fromStdString(camera.baseUrl() + "/sub"));
+        QCOMPARE(player.media()->url(), QString::fromStdString(camera.url("/sub")));
         QCOMPARE(player.media()->options(), QStringList{"network-caching=800"});
 
         // The next request stops the old stream before the tester answers.
-        const std::string mainUrl = camera.baseUrl() + "/main";
+        const std::string mainUrl = camera.url("/main");
         device.setReply("MainStream",
                         peers::TesterDevice::Reply{
                             {peers::TesterDevice::streamEnvelope(
@@ -536,6 +536,7 @@ private slots:
                             true});
         s.vc->buttonMainstream->tap();
         QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+        QTRY_VERIFY(commands().contains("MainStream"));  // a release before it would be lost
         device.release();
         QTRY_COMPARE(s.vc->labelStream->text(), QString("码流：主码流"));
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 5000);

@@ -12,7 +12,11 @@ struct libvlc_media_t;
 
 namespace platform {
 
-// A media for a network address: options are added before it is handed to a player.
+class RtspSource;
+
+// A media for a network address: options are added before it is handed to a player. RTSP
+// addresses (rtsp://, rtsps://) are opened by an RtspSource that feeds libVLC; others by
+// libVLC itself.
 class Media {
 public:
     static std::shared_ptr<Media> mediaWithURL(const QString& url);
@@ -28,17 +32,21 @@ public:
     QString url() const { return m_url; }
 
     libvlc_media_t* handle() const { return m_media; }
+    // Null for the addresses libVLC opens itself.
+    RtspSource* source() const { return m_source.get(); }
 
 private:
     Media() = default;
+    std::shared_ptr<RtspSource> m_source;  // outlives m_media, which calls into it
     libvlc_media_t* m_media = nullptr;
     QString m_url;
     QStringList m_options;
 };
 
 // A libVLC player that decodes into memory and paints its pictures into a view, so it also
-// plays offscreen. Safe to call from any thread; stop() returns at once and stops on a
-// thread of its own.
+// plays offscreen. libVLC scales each picture to about the view's size; the view shows it
+// with the stream's own shape. Safe to call from any thread; stop() returns at once and
+// stops on a thread of its own.
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +58,7 @@ public:
     std::shared_ptr<Media> media() const;
     void play();
     void stop();
+    // From play() until stop(), or until the stream has ended or failed.
     bool isPlaying() const;
     // Pictures shown since the player was made.
     quint64 frameCount() const;

@@ -11,6 +11,9 @@ const Vlc* Vlc::library() {
         const bool ok =
             lib.resolve(v.new_instance, "libvlc_new") &&
             lib.resolve(v.media_new_location, "libvlc_media_new_location") &&
+            lib.resolve(v.media_new_callbacks, "libvlc_media_new_callbacks") &&
+            lib.resolve(v.media_tracks_get, "libvlc_media_tracks_get") &&
+            lib.resolve(v.media_tracks_release, "libvlc_media_tracks_release") &&
             lib.resolve(v.media_release, "libvlc_media_release") &&
             lib.resolve(v.media_parse_with_options, "libvlc_media_parse_with_options") &&
             lib.resolve(v.media_add_option, "libvlc_media_add_option") &&
@@ -19,7 +22,7 @@ const Vlc* Vlc::library() {
             lib.resolve(v.media_player_set_media, "libvlc_media_player_set_media") &&
             lib.resolve(v.media_player_play, "libvlc_media_player_play") &&
             lib.resolve(v.media_player_stop, "libvlc_media_player_stop") &&
-            lib.resolve(v.media_player_is_playing, "libvlc_media_player_is_playing") &&
+            lib.resolve(v.media_player_get_state, "libvlc_media_player_get_state") &&
             lib.resolve(v.video_set_callbacks, "libvlc_video_set_callbacks") &&
             lib.resolve(v.video_set_format_callbacks, "libvlc_video_set_format_callbacks");
         return ok ? &v : nullptr;
