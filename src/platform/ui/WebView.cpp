@@ -29,11 +29,20 @@ void clearCacheWhenIdle() {
 }  // namespace
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
+    setUpPage(WebEngine::shared()->createPage(this));
+}
+
+WebView::WebView(std::function<void(const QByteArray&)> cookieAdded, QWidget* parent)
+    : QWidget(parent) {
+    setUpPage(WebEngine::shared()->createPageWithOwnCookies(this, std::move(cookieAdded)));
+}
+
+void WebView::setUpPage(WebEnginePage* page) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scrollView = new WebScrollView(this);
     layout->addWidget(m_scrollView);
-    m_page.reset(WebEngine::shared()->createPage(this));
+    m_page.reset(page);
     m_scrollView->setEngineView(m_page->view(), m_page.get());
     gViews.insert(this);
 }
@@ -254,8 +263,8 @@ void WebDataStore::removeAllCookies() {
     WebEngine::shared()->deleteAllCookies();
 }
 
-void WebDataStore::setRemovingNewCookies(bool on) {
-    WebEngine::shared()->setRemovingNewCookies(on);
+void WebDataStore::setCookie(const QByteArray& cookie, const QUrl& origin) {
+    WebEngine::shared()->setCookie(cookie, origin);
 }
 
 void WebDataStore::removeAllCachedResponses() {
