@@ -26,19 +26,22 @@ ForumLogin::ForumLogin(QObject* parent) : QObject(parent) {}
 
 ForumLogin::~ForumLogin() {
     delete m_view.data();
-    for (const auto& view : std::as_const(m_ended)) delete view.data();
+    for (const Retired& r : std::as_const(m_retired)) delete r.view.data();
 }
 
 platform::WebView* ForumLogin::start(const std::optional<QString>& username,
                                      const std::optional<QString>& password, QObject* context,
                                      std::function<void()> finished) {
     const quint64 session = store::session();
-    if (m_view && m_session != session) retire(m_view);
+    if (m_view && m_session != session) retire();
     if (!m_view) m_view = makeView(session);
     m_session = session;
+    disconnect(m_contextGone);
     m_context = context;
     m_hasContext = context != nullptr;
     m_finished = std::move(finished);
+    // The view lives no longer than the screen that asked needs it.
+    if (context) m_contextGone = connect(context, &QObject::destroyed, this, [this] { retire(); });
     m_view->loadRequest(forumLoginUrl(username, password));
     return m_view;
 }
@@ -64,7 +67,8 @@ platform::WebView* ForumLogin::webView() const {
 
 int ForumLogin::endedLoginsRunning() const {
     int n = m_view && !store::sessionGoesOn(m_session) && m_view->isBusy();
-    for (const auto& view : m_ended) n += view && view->isBusy();
+    for (const Retired& r : m_retired)
+        n += r.view && !store::sessionGoesOn(r.session) && r.view->isBusy();
     return n;
 }
 
@@ -76,22 +80,26 @@ void ForumLogin::loadEnded(platform::WebView* view, bool ok) {
         finished();
         return;
     }
-    // A login of an ended session: its view goes, and its store with any cookie in it.
-    if (view == m_view) m_view = nullptr;
-    m_ended.removeAll(view);
+    // A login of an ended session, or one no screen needs any more: its view goes, and its
+    // store with any cookie in it.
+    if (view == m_view) {
+        m_view = nullptr;
+        disconnect(m_contextGone);
+    }
+    m_retired.removeIf([view](const Retired& r) { return !r.view || r.view == view; });
     view->deleteLater();
 }
 
-void ForumLogin::retire(platform::WebView* view) {
-    m_view = nullptr;
+void ForumLogin::retire() {
+    disconnect(m_contextGone);
     m_context = nullptr;
     m_finished = nullptr;
-    if (view->isBusy()) {
-        m_ended << view;  // goes when its load ends
-        m_ended.removeAll(nullptr);
-    } else {
+    platform::WebView* view = std::exchange(m_view, nullptr);
+    if (!view) return;
+    if (view->isBusy())
+        m_retired.append({view, m_session});  // goes when its load ends
+    else
         view->deleteLater();
-    }
 }
 
 }  // namespace account

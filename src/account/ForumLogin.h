@@ -30,8 +30,9 @@ public:
     // Loads the forum login page with `username` and `password` into the hidden view of the
     // session going on, made at the first need (the first web view starts the web engine).
     // `finished` runs once the page has loaded, if that session still goes on and `context`
-    // (when given) is still there. A later start in the same session takes the view over,
-    // with its own `finished`. Returns the view; it never shows.
+    // (when given) is still there; the view goes with `context` (once its load has ended). A
+    // later start in the same session takes the view over, with its own `context` and
+    // `finished`. Returns the view; it never shows.
     platform::WebView* start(const std::optional<QString>& username,
                              const std::optional<QString>& password, QObject* context = nullptr,
                              std::function<void()> finished = {});
@@ -45,14 +46,23 @@ private:
     explicit ForumLogin(QObject* parent);
     platform::WebView* makeView(quint64 session);
     void loadEnded(platform::WebView* view, bool ok);
-    void retire(platform::WebView* view);
+    // The view of the session going on is no one's any more (its session ended, its screen
+    // went): it goes now, or once its load has ended.
+    void retire();
+
+    // A view that goes once its load has ended, and the session of its login.
+    struct Retired {
+        QPointer<platform::WebView> view;
+        quint64 session;
+    };
 
     QPointer<platform::WebView> m_view;  // of m_session
     quint64 m_session = 0;
     QPointer<QObject> m_context;
     bool m_hasContext = false;
+    QMetaObject::Connection m_contextGone;
     std::function<void()> m_finished;
-    QList<QPointer<platform::WebView>> m_ended;  // of ended sessions, still loading
+    QList<Retired> m_retired;
 };
 
 }  // namespace account

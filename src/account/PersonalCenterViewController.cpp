@@ -316,7 +316,7 @@ void PersonalCenterViewController::passwordChangeAnswered(
     // The forum login with the new password; nobody waits for it or looks at its outcome.
     const QString name = store::username();
     webView = ForumLogin::shared()->start(
-        name.isNull() ? std::nullopt : std::optional<QString>(name), newPassword);
+        name.isNull() ? std::nullopt : std::optional<QString>(name), newPassword, this);
     answer(true);
 }
 

@@ -198,6 +198,8 @@ private slots:
         QCOMPARE(s.toasts->texts, (QStringList{kLoggingIn, kDone}));
         QTRY_VERIFY(!s.login);  // the login screen went with the old stack
         QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{"demo"});
+        // The hidden view went with the screen that needed it; the cookie stays.
+        QTRY_VERIFY(!account::ForumLogin::shared()->webView());
 
         // The forum's cookie is in the store every web view shares.
         platform::WebView other;

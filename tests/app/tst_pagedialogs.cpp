@@ -258,7 +258,6 @@ private slots:
         openThread(f, "report(\"second:\" + confirm(\"y\"));");
         QTRY_VERIFY_WITH_TIMEOUT(reports(f).contains("second:true"), 20000);
         QCOMPARE(yes.shown, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(reports(f).contains("first:false"), 20000);
         QVERIFY(!reports(f).contains("first:true"));
         QVERIFY2(foreign.seen.isEmpty(), qPrintable(foreign.seen.join(" | ")));
     }

@@ -102,7 +102,7 @@ std::string Forum::page(const std::string& ownTitle, const std::string& body,
     if (!script.empty())
         script =
             "<script>function report(v) { fetch('/forum/report?v=' + "
-            "encodeURIComponent(String(v)), {keepalive: true}); }\n" +
+            "encodeURIComponent(String(v))); }\n" +
             script + "</script>";
     const std::string who = user.empty() ? std::string("<p id=\"who\">您还未登录</p>")
                                          : "<p id=\"who\">当前用户：" + escapeMarkup(user) + "</p>";

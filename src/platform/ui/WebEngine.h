@@ -75,15 +75,15 @@ public:
     virtual void toPlainText(std::function<void(const QString&)> result) const = 0;
 };
 
-// The engine: one persistent profile for all pages, so they share one cookie store and one
-// HTTP cache.
+// The engine: one persistent profile for all pages (but those with a store of their own), so
+// they share one cookie store and one HTTP cache.
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
     virtual WebEnginePage* createPage(WebEnginePageClient* client) = 0;
-    // A page with a cookie store of its own, kept in memory while the page lives: no cookie
-    // of its reaches the shared store by itself. Each one its store takes is handed to
-    // `cookieAdded` (in its Set-Cookie form) on the main thread.
+    // A page with a cookie store and an HTTP cache of its own, kept in memory while the page
+    // lives: no cookie of its reaches the shared store by itself. Each one its store takes is
+    // handed to `cookieAdded` (in its Set-Cookie form) on the main thread.
     virtual WebEnginePage* createPageWithOwnCookies(
         WebEnginePageClient* client, std::function<void(const QByteArray& cookie)> cookieAdded) = 0;
     virtual void clearHttpCache() = 0;

@@ -15,7 +15,8 @@ namespace platform {
 
 namespace {
 // The engine can leave a load hanging for good when the memory cache is emptied while that
-// load is under way, so the cache is emptied once no web view is loading.
+// load is under way, so the cache is emptied once no web view is loading. The views with a
+// store of their own have a cache of their own too, and are not waited for.
 QSet<WebView*> gViews;
 bool gClearPending = false;
 
@@ -30,6 +31,7 @@ void clearCacheWhenIdle() {
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
     setUpPage(WebEngine::shared()->createPage(this));
+    gViews.insert(this);
 }
 
 WebView::WebView(std::function<void(const QByteArray&)> cookieAdded, QWidget* parent)
@@ -44,7 +46,6 @@ void WebView::setUpPage(WebEnginePage* page) {
     layout->addWidget(m_scrollView);
     m_page.reset(page);
     m_scrollView->setEngineView(m_page->view(), m_page.get());
-    gViews.insert(this);
 }
 
 WebView::~WebView() {

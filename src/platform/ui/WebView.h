@@ -48,7 +48,8 @@ class WebView : public QWidget, private WebEnginePageClient {
     Q_OBJECT
 public:
     explicit WebView(QWidget* parent = nullptr);
-    // A view whose cookies stay in a store of its own, in memory, while it lives: none joins
+    // A view whose cookies stay in a store of its own, in memory, while it lives (its HTTP
+    // cache too, which WebDataStore's emptying neither touches nor waits for): none joins
     // the shared store unless `cookieAdded`, which hears each one its store takes (in its
     // Set-Cookie form, on the main thread), passes it on with WebDataStore::setCookie.
     explicit WebView(std::function<void(const QByteArray& cookie)> cookieAdded,
