@@ -15,7 +15,9 @@ set(CPACK_STRIP_FILES ON)
 # (libcurl and libVLC by soname, libVLC's plugins, the Chinese font) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base, fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# talvor-peers' camera stand-in loads GStreamer's encoders and payloaders at run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad")
 # Only the programs and their desktop files go in; nothing of tests or benchmarks has install
 # rules.
 include(CPack)

@@ -33,7 +33,8 @@ void AboutAPPViewController::loadView() {
 }
 
 void AboutAPPViewController::viewDidLayoutSubviews() {
-    view()->layout()->setContentsMargins(QMargins(20, 64 + 60, 20, 40) + columnMargins());
+    view()->layout()->setContentsMargins(QMargins(20, topLayoutLength() + 60, 20, 40) +
+                                         columnMargins());
 }
 
 void AboutAPPViewController::viewDidLoad() {

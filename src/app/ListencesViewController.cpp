@@ -26,10 +26,15 @@ void ListencesViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
     auto* col = new QVBoxLayout(v);
-    col->setContentsMargins(0, 64, 0, 0);
+    col->setContentsMargins(0, 0, 0, 0);
     listencesWebView = new platform::WebView(v);
     listencesWebView->setObjectName(QStringLiteral("listencesWebView"));
     col->addWidget(listencesWebView);
+}
+
+void ListencesViewController::viewDidLayoutSubviews() {
+    // The page starts where the navigation bar ends.
+    view()->layout()->setContentsMargins(0, topLayoutLength(), 0, 0);
 }
 
 void ListencesViewController::viewDidLoad() {

@@ -29,6 +29,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLayoutSubviews() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -4,7 +4,6 @@
 
 #include "app/SegueList.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 
 namespace app {
 
@@ -19,10 +18,10 @@ void MoreViewController::loadView() {
 }
 
 void MoreViewController::viewDidLayoutSubviews() {
-    // No navigation bar over this page: the list starts below the status bar. It keeps a
-    // phone's width, centred in a wider window.
+    // The list starts a little below the top bars (the status bar alone once this page has
+    // hidden the navigation bar). It keeps a phone's width, centred in a wider window.
     view()->layout()->setContentsMargins(
-        QMargins(0, platform::Window::currentStatusBarHeight() + 12, 0, 49) + columnMargins());
+        QMargins(0, topLayoutLength() + 12, 0, bottomLayoutLength()) + columnMargins());
 }
 
 void MoreViewController::viewDidAppear(bool animated) {

@@ -22,7 +22,8 @@ void ToolsViewController::loadView() {
 
 void ToolsViewController::viewDidLayoutSubviews() {
     // The list keeps a phone's width, centred in a wider window.
-    view()->layout()->setContentsMargins(QMargins(0, 64, 0, 49) + columnMargins());
+    view()->layout()->setContentsMargins(QMargins(0, topLayoutLength(), 0, bottomLayoutLength()) +
+                                         columnMargins());
 }
 
 void ToolsViewController::viewWillAppear(bool animated) {

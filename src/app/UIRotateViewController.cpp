@@ -100,6 +100,7 @@ void UIRotateViewController::initLabel() {
     // Made without a parent: it joins the container only once a layout places it.
     _label = new platform::Label;
     _label->setObjectName(QStringLiteral("UIToastLabel"));
+    setViewFollowsFrame(_label);  // as large as the toast's frame
     _label->setGeometry(0, 0, 200, 30);
     _label->setBackgroundColor(platform::colors::gray());
     _label->setCornerRadius(6);
@@ -126,8 +127,8 @@ void UIRotateViewController::fitScreenSize() {
     // Whole pixels: the origin to the nearest one, the size rounded up only where the label's
     // own size is fractional, so the label stays as large as the layout made it.
     const QRectF& frame = layout->frame;
-    container->setGeometry(qRound(frame.x()), qRound(frame.y()), int(std::ceil(frame.width())),
-                           int(std::ceil(frame.height())));
+    setFrame(QRect(qRound(frame.x()), qRound(frame.y()), int(std::ceil(frame.width())),
+                   int(std::ceil(frame.height()))));
     _label->setGeometry(0, 0, container->width(), container->height());
     _label->setFont(font);
     _label->setText(_text);

@@ -108,6 +108,9 @@ void LensSimulationViewController::viewDidLoad() {
     overlay->setParent(root);
     overlay->setGeometry(pixelRect(m_cameraAreaFrame));
     overlay->show();
+    // The layout fits the picture and the column into any frame.
+    for (QWidget* follows : {m_cameraArea.data(), m_column.data(), static_cast<QWidget*>(overlay)})
+        setViewFollowsFrame(follows);
 
     // The navigation bar would cover the column's titles in the landscape window (on the
     // phone it stays at the side of the turned screen), so the screen shows a small back

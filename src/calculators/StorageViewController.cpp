@@ -79,7 +79,8 @@ void StorageViewController::loadView() {
 
 void StorageViewController::viewDidLayoutSubviews() {
     // A phone's column, centred in a wider window; a shorter one scrolls.
-    view()->layout()->setContentsMargins(QMargins(20, 64 + 20, 20, 20) + columnMargins());
+    view()->layout()->setContentsMargins(QMargins(20, topLayoutLength() + 20, 20, 20) +
+                                         columnMargins());
 }
 
 void StorageViewController::viewDidLoad() {

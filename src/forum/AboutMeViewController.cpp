@@ -26,6 +26,10 @@ void AboutMeViewController::viewDidLoad() {
     webView->loadRequest(QUrl(nsUrl));
 }
 
+void AboutMeViewController::viewDidLayoutSubviews() {
+    layoutPage(this, webView);
+}
+
 void AboutMeViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
     // The page is the screen's content: it takes the keys without a click first.

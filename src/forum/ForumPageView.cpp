@@ -1,40 +1,11 @@
 #include "forum/ForumPageView.h"
 
-#include <QEvent>
 #include <QWidget>
 
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
 namespace forum {
-
-namespace {
-
-// Keeps the page below the bars whenever the view changes size.
-class PageLayout : public QObject {
-public:
-    PageLayout(QWidget* view, platform::ViewController* screen, platform::WebView* page)
-        : QObject(view), m_view(view), m_screen(screen), m_page(page) {
-        view->installEventFilter(this);
-        layout();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_view && event->type() == QEvent::Resize) layout();
-        return false;
-    }
-
-private:
-    void layout() {
-        if (m_page && m_screen) layoutPage(m_screen, m_page);
-    }
-
-    QWidget* m_view;
-    QPointer<platform::ViewController> m_screen;
-    QPointer<platform::WebView> m_page;
-};
-
-}  // namespace
 
 void layoutPage(platform::ViewController* screen, platform::WebView* webView) {
     QWidget* view = webView ? webView->parentWidget() : nullptr;
@@ -48,7 +19,7 @@ QWidget* makePageView(platform::ViewController* screen, QPointer<platform::WebVi
     v->setAutoFillBackground(true);
     webView = new platform::WebView(v);
     webView->setObjectName(QStringLiteral("webView"));
-    new PageLayout(v, screen, webView);
+    screen->setViewFollowsFrame(webView);
     return v;
 }
 

@@ -11,10 +11,10 @@ class WebView;
 
 namespace forum {
 
-// The view of a screen that shows one forum page: `webView` is made inside it and fills it
-// below the screen's bars, following its size.
+// The view of a screen that shows one forum page: `webView` is made inside it and follows the
+// screen's frame below its bars.
 QWidget* makePageView(platform::ViewController* screen, QPointer<platform::WebView>& webView);
-// Lays the page out again, for when the bars change without the view changing size.
+// Lays the page out below the bars: the screen's viewDidLayoutSubviews calls it.
 void layoutPage(platform::ViewController* screen, platform::WebView* webView);
 
 }  // namespace forum

@@ -25,6 +25,7 @@ QRectF ForumViewController::tabViewFrame() const {
 
 void ForumViewController::initSlideTabView(qint64 count) {
     slideTabView = new SlideTabview(tabViewFrame(), count, view());
+    setViewFollowsFrame(slideTabView);
 }
 
 void ForumViewController::viewDidLayoutSubviews() {

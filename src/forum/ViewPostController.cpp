@@ -46,6 +46,9 @@ void ViewPostController::viewDidLoad() {
 void ViewPostController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (auto* nav = navigationController()) nav->setNavigationBarHidden(false, false);
+}
+
+void ViewPostController::viewDidLayoutSubviews() {
     layoutPage(this, webView);
 }
 

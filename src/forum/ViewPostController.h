@@ -39,6 +39,7 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void webViewDidFinishLoad(platform::WebView* webView) override;
 

@@ -59,6 +59,7 @@ void WIFIViewController::viewDidLoad() {
     scroll->setPagingEnabled(true);
     scroll->setShowsHorizontalScrollIndicator(false);
     m_scrollView = scroll;
+    setViewFollowsFrame(scroll);  // the paging area: the screen less the fixed header and bar
 
     // The pages are made from their frames: `w` and `h` first.
     const QSizeF size = pageSize();

@@ -65,6 +65,7 @@ class TestListencesViewController : public QObject {
 
 private slots:
     void initTestCase() { settings().testerHost = "127.0.0.1"; }
+    void cleanup() { Window::setStatusBarHeight(0); }
 
     void loadsWithRisingProgressAndThePageTitle() {
         Terms t(60);
@@ -101,6 +102,32 @@ private slots:
         const QRect b = navBar->rect();
         QCOMPARE(bar->geometry(), QRect(0, b.height() - 2, b.width(), 2));
         QVERIFY(bar->isVisible());
+        QVERIFY(t.loaded());
+    }
+
+    // The page starts where the navigation bar ends, with no band between them, whatever
+    // the status bar takes and however the window is resized; it reaches the window's bottom.
+    void pageStartsWhereTheBarEnds_data() {
+        QTest::addColumn<int>("statusBar");
+        QTest::newRow("desktop") << 0;
+        QTest::newRow("a phone's status bar") << int(Window::kPhoneStatusBarHeight);
+    }
+    void pageStartsWhereTheBarEnds() {
+        QFETCH(int, statusBar);
+        Window::setStatusBarHeight(statusBar);
+        Terms t(0);
+        QVERIFY(t.page);
+        Window& window = t.f.window;
+        NavigationBar* bar = t.f.nav->navigationBar();
+        WebView* web = t.page->listencesWebView;
+        for (const QSize& size : {Window::kMinimumSize, QSize(900, 700), QSize(375, 667)}) {
+            window.resize(size);
+            QCOMPARE(bar->height(), statusBar + NavigationController::kBarHeight);
+            QCOMPARE(web->mapTo(&window, QPoint(0, 0)),
+                     bar->mapTo(&window, QPoint(0, bar->height())));
+            QCOMPARE(web->mapTo(&window, QPoint(web->width(), web->height())),
+                     QPoint(window.width(), window.height()));
+        }
         QVERIFY(t.loaded());
     }
 

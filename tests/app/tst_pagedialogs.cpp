@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include "account/AccountClient.h"
@@ -10,6 +11,7 @@
 #include "forum/ViewPostController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
+#include "support/Dialogs.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
 
@@ -236,6 +238,37 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(" | ")));
         QCOMPARE(reports(f), QStringList{report});
         QTRY_VERIFY(platform::AlertController::visibleAlerts().isEmpty());
+    }
+
+    // A page's question covers the whole window at each size the window takes while it waits,
+    // and a click on the bar's way back beside its box reaches nothing under it.
+    void questionCoversTheResizedWindow() {
+        ScreenFixture f;
+        ForeignWindows foreign(&f.window);
+        QStringList failures;
+        OnAlert user([&](platform::AlertController* alert) {
+            for (const QSize& size : {QSize(900, 700), platform::Window::kMinimumSize}) {
+                f.window.resize(size);
+                const QString why = testsupport::coversTheWindow(alert, f.window);
+                if (!why.isEmpty())
+                    failures << QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) +
+                                    why;
+            }
+            QPushButton* back = f.nav->navigationBar()->leftButtons().value(0);
+            NOTE_UNLESS(back && back->isVisible(), failures);
+            if (!back) return;
+            const QPoint at = testsupport::inWindow(back, &f.window).center();
+            NOTE_UNLESS(alert->view()->isAncestorOf(f.window.childAt(at)), failures);
+            QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, at);
+            NOTE_UNLESS(f.nav->viewControllers().size() == 2, failures);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        openThread(f, "report(\"asked:\" + confirm(\"z\"));");
+        QTRY_VERIFY_WITH_TIMEOUT(!reports(f).isEmpty() || !foreign.seen.isEmpty(), 20000);
+        QVERIFY2(foreign.seen.isEmpty(), qPrintable(foreign.seen.join(" | ")));
+        QCOMPARE(user.shown, 1);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(" | ")));
+        QCOMPARE(reports(f), QStringList{"asked:true"});
     }
 
     // A screen that goes while its page asks takes the question with it; the script hears

@@ -164,6 +164,7 @@ QRect shownBand(ViewController* screen, Window& window) {
 class TestWindowSizes : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { Window::setStatusBarHeight(0); }
     void initTestCase() {
         settings().testerHost = "127.0.0.1";
         settings().testerPort = testsupport::closedPort();
@@ -192,6 +193,9 @@ private slots:
         const bool column = !kWholeWidth.contains(screen);
         checkControls(s.window, column);
         if (QTest::currentTestFailed()) return;
+        // Pages, the paging area and the camera picture follow the frame: those screens fit
+        // every window without scrolling.
+        if (!column) QCOMPARE(vc->maximumContentOffset(), 0);
 
         // Resized while it shows, and back.
         s.window.resize(Window::kWidth, Window::kHeight);
@@ -200,12 +204,52 @@ private slots:
         QCoreApplication::processEvents();
         checkControls(s.window, column);
         if (QTest::currentTestFailed()) return;
+        if (!column) QCOMPARE(vc->maximumContentOffset(), 0);
 
         if (screen == QLatin1String("lens")) {
             // Leaving gives the window back at the size it had.
             s.nav->popViewControllerAnimated(false);
             QCOMPARE(s.window.size(), size);
         }
+    }
+
+    // The lists and forms begin where the bars above them end, the bars' own heights, with the
+    // phone's status bar or without.
+    void contentStartsUnderTheBars_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("first");  // the object name of its first control
+        QTest::addColumn<int>("gap");        // from the bars to that control
+        QTest::addColumn<int>("statusBar");
+        const struct {
+            const char *screen, *first;
+            int gap;
+        } rows[] = {{"工具", "showIPCTester", 0},
+                    {"更多", "showAbout", 12},
+                    {"about", "labelVersion", 60},
+                    {"storage", "textFieldCounts", 20}};
+        for (const auto& r : rows)
+            for (int status : {0, int(Window::kPhoneStatusBarHeight)})
+                QTest::addRow("%s, status bar %d", r.screen, status)
+                    << r.screen << r.first << r.gap << status;
+    }
+    void contentStartsUnderTheBars() {
+        QFETCH(QString, screen);
+        QFETCH(QString, first);
+        QFETCH(int, gap);
+        QFETCH(int, statusBar);
+        Window::setStatusBarHeight(statusBar);
+        testsupport::ScreenFixture s;
+        ViewController* vc = reach(s, screen);
+        QVERIFY(vc);
+        auto* control = vc->view()->findChild<QWidget*>(first);
+        QVERIFY(control);
+        // The 更多 page has hidden the navigation bar.
+        NavigationBar* bar = s.nav->navigationBar();
+        const int barsEnd =
+            bar->isVisible() ? bar->mapTo(&s.window, QPoint(0, bar->height())).y() : statusBar;
+        QCOMPARE(vc->topLayoutLength(), barsEnd);
+        QCOMPARE(control->mapTo(&s.window, QPoint(0, 0)).y(), barsEnd + gap);
+        Window::setStatusBarHeight(0);
     }
 
     // The window goes no smaller than every screen is laid out for.

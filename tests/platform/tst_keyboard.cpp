@@ -282,6 +282,70 @@ private slots:
         QCOMPARE(Screen::focus(), s.field);
     }
 
+    // A dialog opens with the keyboard on its first field, else on the button Return taps.
+    void dialogsOpenOnTheirDefault_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("titles");  // "!" marks the cancel style
+        QTest::addColumn<bool>("field");
+        QTest::addColumn<QString>("focused");  // a button's title, or "field"
+        QTest::newRow("a notice") << "alert" << QStringList{"确定"} << false << "确定";
+        QTest::newRow("a question") << "alert" << QStringList{"确定", "取消"} << false << "确定";
+        QTest::newRow("a question, cancel first")
+            << "alert" << QStringList{"!算了", "好"} << false << "好";
+        QTest::newRow("two default buttons") << "alert" << QStringList{"甲", "乙"} << false << "乙";
+        QTest::newRow("an alert with a field")
+            << "alert" << QStringList{"确定", "取消"} << true << "field";
+        QTest::newRow("a styled dialog") << "styled" << QStringList{"确定"} << false << "确定";
+        QTest::newRow("a styled dialog with only its close button")
+            << "styled" << QStringList{} << false << "取消";
+        QTest::newRow("a styled dialog with a field")
+            << "styled" << QStringList{"确定"} << true << "field";
+    }
+    void dialogsOpenOnTheirDefault() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, titles);
+        QFETCH(bool, field);
+        QFETCH(QString, focused);
+        Screen s;
+        s.second->setFocus(Qt::TabFocusReason);
+        DialogController* dialog = nullptr;
+        if (kind == "alert") {
+            auto* alert = new AlertController(QStringLiteral("提示"), QStringLiteral("消息"));
+            for (QString t : titles) {
+                const bool cancel = t.startsWith('!');
+                if (cancel) t = t.mid(1);
+                alert->addAction(
+                    {t, cancel ? AlertActionStyle::Cancel : AlertActionStyle::Default, {}});
+            }
+            if (field) alert->addTextField(QStringLiteral("文字"));
+            s.vc->presentViewController(alert, true);
+            dialog = alert;
+        } else {
+            auto* styled = new StyledAlertView;
+            if (field) styled->addTextField(QStringLiteral("用户名"));
+            for (const QString& t : titles) styled->addButton(t, [] {});
+            styled->showEdit(s.vc, QStringLiteral("登录IPC"), QString(), QStringLiteral("取消"), 0);
+            dialog = styled;
+        }
+        if (focused == "field") {
+            QCOMPARE(Screen::focus(), dialog->textFields().value(0));
+        } else {
+            auto* button = qobject_cast<Button*>(Screen::focus());
+            QVERIFY(button);
+            QCOMPARE(button->currentTitle(), focused);
+            QVERIFY(dialog->box()->isAncestorOf(button));
+        }
+        // Closed as an assistive tool closes it: the accessibility press on a button.
+        Button* close = qobject_cast<Button*>(Screen::focus());
+        if (!close) close = dialog->box()->findChildren<Button*>().value(0);
+        QVERIFY(close);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(close);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(DialogController::visibleDialogs().isEmpty());
+        QCOMPARE(Screen::focus(), s.second);
+    }
+
     void alertButtonsTakeReturnAndKeepTheFocus() {
         Screen s;
         if (!QTest::qWaitForWindowActive(&s.window)) QSKIP("the window cannot be activated");

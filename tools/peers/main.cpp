@@ -7,6 +7,7 @@
 #include "peers/CameraStream.h"
 #include "peers/Forum.h"
 #include "peers/HttpStandIn.h"
+#include "peers/RtspCamera.h"
 #include "peers/SpeedTestDirectory.h"
 #include "peers/SpeedTestServer.h"
 #include "peers/TesterDevice.h"
@@ -43,17 +44,33 @@ int main(int argc, char** argv) {
         "login-ok-201 (repeatable).",
         "name");
     parser.addOption(testerScript);
-    QCommandLineOption cameraUser("camera-user", "Camera login the tester accepts: user.", "user",
-                                  qEnvironmentVariable("TALVOR_CAMERA_USER", "admin"));
+    QCommandLineOption cameraUser(
+        "camera-user", "Camera login the tester (and with --camera-auth the camera) accepts: user.",
+        "user", qEnvironmentVariable("TALVOR_CAMERA_USER", "admin"));
     parser.addOption(cameraUser);
-    QCommandLineOption cameraPassword("camera-password",
-                                      "Camera login the tester accepts: password.", "password",
-                                      qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
+    QCommandLineOption cameraPassword(
+        "camera-password",
+        "Camera login the tester (and with --camera-auth the camera) accepts: password.",
+        "password", qEnvironmentVariable("TALVOR_CAMERA_PASSWORD", "80697"));
     parser.addOption(cameraPassword);
-    QCommandLineOption cameraPort("camera-port",
-                                  "Camera stream port (MJPEG over HTTP; a free one if taken).",
+    QCommandLineOption cameraPort("camera-port", "Camera stream port (a free one if taken).",
                                   "port", "8554");
     parser.addOption(cameraPort);
+    QCommandLineOption cameraStream(
+        "camera-stream",
+        "What the tester's main and sub streams are: h264, h265, mjpeg, h264-pcma (with G.711 "
+        "audio), h264-aac (with AAC audio), all over RTSP; or http (Motion JPEG over HTTP).",
+        "stream", "h264");
+    parser.addOption(cameraStream);
+    QCommandLineOption cameraAuth(
+        "camera-auth",
+        "RTSP login the camera asks for: none, basic or digest, with the camera login above; the "
+        "tester's stream addresses then carry it.",
+        "scheme", "none");
+    parser.addOption(cameraAuth);
+    QCommandLineOption cameraTcpOnly("camera-tcp-only",
+                                     "The camera serves RTSP over TCP only, refusing UDP.");
+    parser.addOption(cameraTcpOnly);
     // Port 80 keeps the server's url free of a port, so that its host can be pinged.
     QCommandLineOption speedtestAddress("speedtest-address",
                                         "Address of the speed-test server (loopback).", "address",
@@ -86,15 +103,53 @@ int main(int argc, char** argv) {
         }
     }
     // The camera stream the tester's stream replies point at.
-    peers::CameraStream camera;
-    if (camera.start(address, parser.value(cameraPort).toInt()) < 0 &&
-        camera.start(address, 0) < 0) {
-        std::fprintf(stderr, "talvor-peers: the camera stream cannot listen on %s\n",
-                     address.c_str());
-        return 1;
+    const std::string streamName = parser.value(cameraStream).toStdString();
+    const auto rtspStream = peers::RtspCamera::streamNamed(streamName);
+    const QString authName = parser.value(cameraAuth);
+    const auto auth = authName == "basic"    ? peers::RtspCamera::Auth::Basic
+                      : authName == "digest" ? peers::RtspCamera::Auth::Digest
+                                             : peers::RtspCamera::Auth::None;
+    if ((!rtspStream && streamName != "http") ||
+        (auth == peers::RtspCamera::Auth::None && authName != "none")) {
+        std::fprintf(stderr, "talvor-peers: unknown camera stream %s or login %s\n",
+                     streamName.c_str(), qPrintable(authName));
+        return 2;
     }
-    tester.setStreamUrlBase(camera.baseUrl());
-    std::printf("talvor-peers: camera stream on %s/sub and /main\n", camera.baseUrl().c_str());
+    const int wantedCameraPort = parser.value(cameraPort).toInt();
+    peers::CameraStream httpCamera;
+    peers::RtspCamera rtspCamera;
+    if (rtspStream) {
+        // The sizes the tester's replies name.
+        rtspCamera.setTesterStreams(*rtspStream, {1920, 1080}, {640, 360});
+        rtspCamera.setSize({640, 360});
+        rtspCamera.setAuth(auth, parser.value(cameraUser).toStdString(),
+                           parser.value(cameraPassword).toStdString());
+        rtspCamera.setTcpOnly(parser.isSet(cameraTcpOnly));
+        if (rtspCamera.start(address, wantedCameraPort) < 0 && rtspCamera.start(address, 0) < 0) {
+            std::fprintf(stderr, "talvor-peers: the camera stream cannot listen on %s\n",
+                         address.c_str());
+            return 1;
+        }
+        tester.setStreamUrlBase(rtspCamera.url());
+        // The login stays off the console.
+        std::printf(
+            "talvor-peers: camera stream on %s/sub and /main (%s%s%s); also /h264, "
+            "/h265, /mjpeg, /h264-pcma, /h264-aac\n",
+            rtspCamera.baseUrl().c_str(), streamName.c_str(),
+            auth == peers::RtspCamera::Auth::None    ? ""
+            : auth == peers::RtspCamera::Auth::Basic ? ", Basic login as the camera login"
+                                                     : ", Digest login as the camera login",
+            parser.isSet(cameraTcpOnly) ? ", TCP only" : "");
+    } else {
+        if (httpCamera.start(address, wantedCameraPort) < 0 && httpCamera.start(address, 0) < 0) {
+            std::fprintf(stderr, "talvor-peers: the camera stream cannot listen on %s\n",
+                         address.c_str());
+            return 1;
+        }
+        tester.setStreamUrlBase(httpCamera.baseUrl());
+        std::printf("talvor-peers: camera stream on %s/sub and /main (Motion JPEG over HTTP)\n",
+                    httpCamera.baseUrl().c_str());
+    }
     if (tester.start(address, parser.value(testerPort).toInt()) < 0) {
         std::fprintf(stderr, "talvor-peers: tester device cannot listen on port %s\n",
                      qPrintable(parser.value(testerPort)));

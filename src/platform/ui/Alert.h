@@ -6,12 +6,11 @@
 #include <functional>
 
 #include "platform/ui/Controls.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/Dialog.h"
 
 namespace platform {
 
 class Button;
-class DialogKeys;
 
 enum class AlertActionStyle { Default, Cancel, Destructive };
 
@@ -22,8 +21,9 @@ struct AlertAction {
 };
 
 // A modal alert with a title, a message and one or more buttons; a button closes the alert,
-// then runs its handler.
-class AlertController : public ViewController {
+// then runs its handler. Return taps the default action, Escape the cancel one; the default
+// button has the keyboard as the alert opens.
+class AlertController : public DialogController {
     Q_OBJECT
 public:
     AlertController(const QString& title, const QString& message, QObject* parent = nullptr);
@@ -31,7 +31,7 @@ public:
     // A one-line text field under the message, holding `text`; it has the keyboard focus
     // when the alert shows. Read it with textField() in an action's handler.
     void addTextField(const QString& text);
-    TextField* textField() const { return m_field; }
+    TextField* textField() const { return textFields().value(0); }
 
     QString alertTitle() const { return m_title; }
     QString message() const { return m_message; }
@@ -40,7 +40,7 @@ public:
     bool tapAction(const QString& title);
 
     // The alerts on screen now, oldest first (for tests and for the window's own checks).
-    static QList<AlertController*> visibleAlerts();
+    static QList<AlertController*> visibleAlerts() { return visible<AlertController>(); }
 
     // What Escape and Return tap: the cancel-style action (or the only one), and the default
     // one (the last default-style action, or the only one). Empty when there is none.
@@ -48,50 +48,18 @@ public:
     QString defaultActionTitle() const;
 
 protected:
-    void loadView() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+    void addTexts(QWidget* box, QVBoxLayout* column) override;
+    void addButtons(QWidget* box, QVBoxLayout* column) override;
+    Button* defaultButton() const override;
+    void returnPressed() override;
+    void escapePressed() override;
 
 private:
     QString m_title;
     QString m_message;
     QList<AlertAction> m_actions;
-    DialogKeys* m_keys = nullptr;
-    bool m_hasField = false;
-    QString m_fieldText;
-    QPointer<TextField> m_field;
+    QList<QPointer<Button>> m_buttonWidgets;
 };
-
-// Keyboard handling of a dialog's full-window view: while it shows it holds the keyboard
-// focus (on `first`, or on the view itself), Tab stays inside it, Return and Enter run
-// `onReturn`, Escape runs `onEscape` (either may be empty). Return on a focused button is
-// that button's own. The focus goes back where it was when the dialog goes.
-class DialogKeys : public QObject {
-    Q_OBJECT
-public:
-    DialogKeys(QWidget* dialog, std::function<void()> onReturn, std::function<void()> onEscape);
-    ~DialogKeys() override;
-    void takeFocus(QWidget* first = nullptr);
-    void giveFocusBack();
-    // The focus goes back into the dialog, to the control that had it last (a field the user
-    // was typing in before a notice about it came up), else to the dialog itself.
-    void focusAgain();
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    void keepFocus(QWidget* old, QWidget* now);
-    QWidget* m_dialog;
-    bool m_active = false;
-    std::function<void()> m_onReturn, m_onEscape;
-    QPointer<QWidget> m_previous;
-    QPointer<QWidget> m_lastInside;
-};
-
-// Lays `box` out at the centre of the full-window `overlay` (the dimmed view of an alert).
-void centerInOverlay(QWidget* overlay, QWidget* box);
 
 // The one-button alert the screens show: titled "提示" with the button "确定".
 AlertController* makeNoticeAlert(const QString& message);

@@ -8,10 +8,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/FocusChain.h"
-#include "platform/ui/StyledAlertView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -232,7 +230,7 @@ void NavigationController::loadView() {
     m_edge = new QWidget(v);  // the strip a back-swipe starts on
     m_edge->setAttribute(Qt::WA_NoSystemBackground);
     m_edge->installEventFilter(this);
-    v->installEventFilter(this);
+    v->installEventFilter(this);  // to hear of its window once it shows
     // The bar sits under the status bar; without one it moves up to the top.
     if (auto* w = Window::keyWindow())
         connect(w, &Window::statusBarHiddenChanged, this, [this] { layoutChildren(); });
@@ -405,10 +403,9 @@ bool NavigationController::handleBackKey(QKeyEvent* e) {
     const bool escape = e->key() == Qt::Key_Escape && mods == Qt::NoModifier;
     const bool altLeft = e->key() == Qt::Key_Left && mods == Qt::AltModifier;
     if ((!escape && !altLeft) || e->isAutoRepeat() || !isVisible()) return false;
-    // A dialog keeps its keys; otherwise the stack that holds the focus answers, or, with the
-    // focus nowhere, the outermost stack.
-    if (!AlertController::visibleAlerts().isEmpty() || !StyledAlertView::visibleAlerts().isEmpty())
-        return false;
+    // A screen presented over the window keeps its keys; otherwise the stack that holds the
+    // focus answers, or, with the focus nowhere, the outermost stack.
+    if (!presentedScreens(view()->window()).isEmpty()) return false;
     QWidget* focus = QApplication::focusWidget();
     const bool ours = focus && !focus->isWindow() ? view()->isAncestorOf(focus)
                                                   : navigationController() == nullptr;
@@ -463,7 +460,6 @@ void NavigationController::layoutChildren() {
 }
 
 bool NavigationController::eventFilter(QObject* o, QEvent* e) {
-    if (isViewLoaded() && o == view() && e->type() == QEvent::Resize) layoutChildren();
     if (isViewLoaded() && o == view() && e->type() == QEvent::Show) watchKeysOf(view()->window());
     if (o == m_keyWindow && e->type() == QEvent::KeyPress &&
         handleBackKey(static_cast<QKeyEvent*>(e)))

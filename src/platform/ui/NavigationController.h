@@ -93,6 +93,8 @@ public:
 
 protected:
     void loadView() override;
+    // The stack's screens take its whole frame, under the bar.
+    void viewDidLayoutSubviews() override { layoutChildren(); }
     QList<ViewController*> appearanceChildren() const override;
     bool scrollsWhenTaller() const override { return false; }
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -6,44 +6,17 @@
 #include <QVBoxLayout>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
 
 namespace platform {
 
-namespace {
-QList<QPointer<StyledAlertView>>& visible() {
-    static QList<QPointer<StyledAlertView>> list;
-    return list;
-}
-}  // namespace
-
-StyledAlertView::StyledAlertView(QObject* parent) : ViewController(parent) {
-    m_fieldHolder = new QWidget;
-    m_fieldHolder->hide();
-}
-
-StyledAlertView::~StyledAlertView() {
-    delete m_fieldHolder;
-}
+StyledAlertView::StyledAlertView(QObject* parent) : DialogController(parent) {}
 
 TextField* StyledAlertView::addTextField(const QString& placeholder) {
-    if (!m_fieldHolder) {
-        m_fieldHolder = new QWidget;
-        m_fieldHolder->hide();
-    }
-    auto* field = new TextField(m_fieldHolder);
+    TextField* field = makeTextField();
     field->setPlaceholderText(placeholder);
     field->setMinimumHeight(32);
-    m_fields << field;
     return field;
-}
-
-QList<TextField*> StyledAlertView::textFields() const {
-    QList<TextField*> out;
-    for (const auto& f : m_fields)
-        if (f) out << f.data();
-    return out;
 }
 
 void StyledAlertView::addButton(const QString& title, std::function<void()> action,
@@ -58,12 +31,12 @@ void StyledAlertView::addButtonWithCheck(const QString& title, std::function<voi
 
 void StyledAlertView::setWaiting(bool waiting) {
     m_waiting = waiting;
-    if (m_box) m_box->setEnabled(!waiting);
+    if (box()) box()->setEnabled(!waiting);
     // Taking the fields out of use dropped the focus: it goes back where the user was typing,
     // unless a notice that came up meanwhile holds it (that one gives it back as it closes).
     QWidget* focus = QApplication::focusWidget();
-    if (!waiting && m_keys && isViewLoaded() && view()->isVisible() && (!focus || focus == view()))
-        m_keys->focusAgain();
+    if (!waiting && isViewLoaded() && view()->isVisible() && (!focus || focus == view()))
+        focusAgain();
 }
 
 QStringList StyledAlertView::buttonTitles() const {
@@ -119,23 +92,11 @@ bool StyledAlertView::tapButton(const QString& title) {
     return false;
 }
 
-void StyledAlertView::loadView() {
-    auto* dim = new QWidget;
-    dim->setAttribute(Qt::WA_StyledBackground);
-    dim->setObjectName(QStringLiteral("styledAlertDim"));
-    // Scoped by name so the dimming does not cascade into the box's children.
-    dim->setStyleSheet(QStringLiteral("#styledAlertDim{background: rgba(0,0,0,0.4);}"));
-    setView(dim);
-
-    const QString accent = m_accent.name();
-    auto* box = new QWidget(dim);
-    m_box = box;
+void StyledAlertView::addTexts(QWidget* box, QVBoxLayout* column) {
     box->setObjectName(QStringLiteral("styledAlertBox"));
-    box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#styledAlertBox{background:white;border-radius:6px;}"));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(12, 12, 12, 12);
-    col->setSpacing(8);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
 
     // The text-entry style's header: a disc in the accent colour with a pen.
     auto* badge = new Label(QStringLiteral("✎"), box);
@@ -146,31 +107,28 @@ void StyledAlertView::loadView() {
     badge->setTextColor(Qt::white);
     badge->setBackgroundColor(m_accent);
     badge->setCornerRadius(22);
-    col->addWidget(badge, 0, Qt::AlignHCenter);
+    column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* title = new Label(m_title, box);
     title->setObjectName(QStringLiteral("styledAlertTitle"));
     title->setFontSize(18, true);
     title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
+    column->addWidget(title);
     if (!m_subTitle.isEmpty()) {
         auto* sub = new Label(m_subTitle, box);
         sub->setNumberOfLines(0);
         sub->setFontSize(14);
         sub->setAlignment(Qt::AlignCenter);
-        col->addWidget(sub);
+        column->addWidget(sub);
     }
-    for (const auto& f : m_fields) {
-        if (!f) continue;
-        f->setParent(box);
+    for (TextField* f : textFields())
         f->setStyleSheet(
             QStringLiteral("QLineEdit{border:1px solid #cccccc;border-radius:3px;padding:2px 6px;}"
                            "QLineEdit:focus{border-color:%1;}")
-                .arg(accent));
-        f->show();
-        col->addWidget(f);
-    }
+                .arg(m_accent.name()));
+}
 
+void StyledAlertView::addButtons(QWidget* box, QVBoxLayout* column) {
     QBoxLayout* row = m_horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout)
                                    : static_cast<QBoxLayout*>(new QVBoxLayout);
     row->setSpacing(8);
@@ -183,48 +141,25 @@ void StyledAlertView::loadView() {
         b->setCornerRadius(3);
         connect(b, &Button::touchUpInside, this, [this, t] { tapButton(t); });
         row->addWidget(b);
+        m_buttonWidgets << b;
     };
     for (const ButtonSpec& b : m_buttons) addButtonWidget(b.title);
     if (!m_closeTitle.isEmpty()) addButtonWidget(m_closeTitle);
-    col->addLayout(row);
-    box->setFixedWidth(270);
-    box->adjustSize();
-    centerInOverlay(dim, box);
-    for (auto* b : box->findChildren<Button*>()) b->setFocusPolicy(Qt::StrongFocus);
-    m_keys = new DialogKeys(
-        dim,
-        [this] {
-            if (!m_buttons.isEmpty()) tapButton(m_buttons.first().title);
-        },
-        [this] {
-            // Like the close button: a dialog waiting for its answer stays until it comes.
-            if (presentingViewController() && !m_waiting) dismissViewController(true);
-        });
-
-    delete m_fieldHolder;
-    m_fieldHolder = nullptr;
+    column->addLayout(row);
 }
 
-void StyledAlertView::viewDidAppear(bool) {
-    visible() << this;
-    const QList<TextField*> fields = textFields();
-    if (m_keys) m_keys->takeFocus(fields.isEmpty() ? nullptr : fields.first());
+Button* StyledAlertView::defaultButton() const {
+    // Return taps the first button; the close button where there is no other.
+    return m_buttonWidgets.value(0);
 }
 
-void StyledAlertView::viewDidDisappear(bool) {
-    visible().removeAll(this);
+void StyledAlertView::returnPressed() {
+    if (!m_buttons.isEmpty()) tapButton(m_buttons.first().title);
 }
 
-void StyledAlertView::viewWillDisappear(bool) {
-    // Before the view hides, which would hand the focus to whatever comes next.
-    if (m_keys) m_keys->giveFocusBack();
-}
-
-QList<StyledAlertView*> StyledAlertView::visibleAlerts() {
-    QList<StyledAlertView*> out;
-    for (const auto& a : visible())
-        if (a) out << a.data();
-    return out;
+void StyledAlertView::escapePressed() {
+    // Like the close button: a dialog waiting for its answer stays until it comes.
+    if (presentingViewController() && !m_waiting) dismissViewController(true);
 }
 
 }  // namespace platform

@@ -6,22 +6,20 @@
 #include <QString>
 #include <functional>
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/Dialog.h"
 
 namespace platform {
 
 class TextField;
-class DialogKeys;
 
 // A modal dialog with an accent-coloured header, a title, optional text fields and buttons.
 // A button's action runs first and the dialog closes after it, so the action still reads the
 // fields; the close button only closes. Return taps the first button, Escape closes, except
 // while a check waits for its answer.
-class StyledAlertView : public ViewController {
+class StyledAlertView : public DialogController {
     Q_OBJECT
 public:
     explicit StyledAlertView(QObject* parent = nullptr);
-    ~StyledAlertView() override;
 
     void setHorizontalButtons(bool horizontal) { m_horizontal = horizontal; }
     bool horizontalButtons() const { return m_horizontal; }
@@ -30,7 +28,6 @@ public:
 
     // A text field below the title, in the order added; the caller fills and masks it.
     TextField* addTextField(const QString& placeholder);
-    QList<TextField*> textFields() const;
 
     // `validation`, when given, runs before the action; false keeps the dialog open and runs
     // nothing.
@@ -57,13 +54,14 @@ public:
     // Taps the button with this title (the close button included), as a user would.
     bool tapButton(const QString& title);
 
-    static QList<StyledAlertView*> visibleAlerts();
+    static QList<StyledAlertView*> visibleAlerts() { return visible<StyledAlertView>(); }
 
 protected:
-    void loadView() override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
+    void addTexts(QWidget* box, QVBoxLayout* column) override;
+    void addButtons(QWidget* box, QVBoxLayout* column) override;
+    Button* defaultButton() const override;
+    void returnPressed() override;
+    void escapePressed() override;
 
 private:
     struct ButtonSpec {
@@ -73,15 +71,12 @@ private:
         std::function<void(CheckAnswer)> check;
     };
     void setWaiting(bool waiting);
-    QPointer<QWidget> m_box;
     bool m_waiting = false;
     QList<ButtonSpec> m_buttons;
-    QList<QPointer<TextField>> m_fields;
-    QWidget* m_fieldHolder = nullptr;  // fields are made before the view and moved in
+    QList<QPointer<Button>> m_buttonWidgets;  // in order, the close button last
     QString m_title, m_subTitle, m_closeTitle;
     QColor m_accent = QColor(0, 122, 255);
     bool m_horizontal = false;
-    DialogKeys* m_keys = nullptr;
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/ui/TabBarController.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -29,7 +28,6 @@ void TabBarController::loadView() {
     new QHBoxLayout(m_bar);
     m_bar->layout()->setContentsMargins(0, 0, 0, 0);
     m_bar->layout()->setSpacing(0);
-    v->installEventFilter(this);
     rebuildBar();
 }
 
@@ -157,11 +155,6 @@ void TabBarController::layoutChildren() {
         if (vc->isViewLoaded()) vc->setFrame(r);
     m_bar->setGeometry(0, r.height() - kBarHeight, r.width(), kBarHeight);
     m_bar->raise();
-}
-
-bool TabBarController::eventFilter(QObject* o, QEvent* e) {
-    if (isViewLoaded() && o == view() && e->type() == QEvent::Resize) layoutChildren();
-    return ViewController::eventFilter(o, e);
 }
 
 }  // namespace platform

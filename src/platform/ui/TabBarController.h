@@ -26,10 +26,11 @@ public:
 
 protected:
     void loadView() override;
+    // The tabs' screens take its whole frame, over the bar.
+    void viewDidLayoutSubviews() override { layoutChildren(); }
     void viewWillAppear(bool animated) override;
     QList<ViewController*> appearanceChildren() const override;
     bool scrollsWhenTaller() const override { return false; }
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // The navigation bar as the selected screen leaves it: shown, with its title and items.

@@ -40,9 +40,9 @@ constexpr int kScrollBarWidth = 8;
 constexpr int kWheelStep = 40;
 }  // namespace
 
-// Lays the screen out again whenever its view is resized from outside, and drives its
-// scrolling. A filter object of its own, so that a screen's own event filter (which may
-// swallow events) cannot keep it from running.
+// Drives the screen's scrolling and fits it again when its controls change. A filter object
+// of its own, so that a screen's own event filter (which may swallow events) cannot keep it
+// from running. Resizes are not its business: they come through setFrame().
 class ScreenLayoutWatcher : public QObject {
 public:
     ScreenLayoutWatcher(ViewController* owner, QWidget* view) : QObject(view), m_owner(owner) {
@@ -55,17 +55,8 @@ public:
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!m_owner) return false;
-        auto* view = static_cast<QWidget*>(parent());
-        if (o == view) {
+        if (o == parent()) {
             switch (e->type()) {
-                case QEvent::Resize:
-                    // Anyone but the controller itself resizing the view gives it a new frame.
-                    if (view->size() != m_owner->m_placedSize) {
-                        m_owner->m_frame =
-                            QRect(view->pos() + QPoint(0, m_owner->m_offset), view->size());
-                        m_owner->layOutInFrame();
-                    }
-                    break;
                 case QEvent::Wheel:
                     if (m_owner->maximumContentOffset() > 0) {
                         auto* wheel = static_cast<QWheelEvent*>(e);
@@ -130,7 +121,21 @@ QWidget* ViewController::view() {
 namespace {
 constexpr const char* kOwnerProperty = "platform.viewController";
 
+// Every screen presented now, oldest first: what the windows lay out over their screens and
+// what the keys of the screens below ask about.
+QList<QPointer<ViewController>>& presentedList() {
+    static QList<QPointer<ViewController>> list;
+    return list;
+}
 }  // namespace
+
+QList<ViewController*> ViewController::presentedScreens(const QWidget* window) {
+    QList<ViewController*> out;
+    for (const auto& vc : presentedList())
+        if (vc && (!window || (vc->isViewLoaded() && vc->view()->window() == window)))
+            out << vc.data();
+    return out;
+}
 
 ViewController* ViewController::ofView(const QWidget* view) {
     if (!view) return nullptr;
@@ -197,6 +202,8 @@ void ViewController::presentViewController(ViewController* vc, bool animated,
     m_presented = vc;
     vc->m_presenting = this;
     vc->setParent(nullptr);
+    presentedList().removeAll(nullptr);
+    presentedList() << vc;
     QWidget* v = vc->view();
     v->setParent(window->rootView());
     vc->setFrame(window->rootView()->rect());
@@ -218,6 +225,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presented->setAppeared();
     presenter->m_presented = nullptr;
     presented->m_presenting = nullptr;
+    presentedList().removeAll(presented);
     presented->deleteLater();
     if (completion) completion();
 }
@@ -255,8 +263,12 @@ void ViewController::setAppeared() {
 
 int ViewController::topLayoutLength() const {
     int top = Window::currentStatusBarHeight();
-    if (auto* nav = navigationController(); nav && !nav->isNavigationBarHidden())
-        top += NavigationController::kBarHeight;
+    // Only the stack that holds the screen puts its bar over it: a presented screen covers
+    // its presenter's bar.
+    NavigationController* nav = nullptr;
+    for (auto* p = parentViewController(); p && !nav; p = p->parentViewController())
+        nav = qobject_cast<NavigationController*>(p);
+    if (nav && !nav->isNavigationBarHidden()) top += NavigationController::kBarHeight;
     return top;
 }
 
@@ -280,7 +292,8 @@ QMargins ViewController::columnMargins() const {
 
 void ViewController::setFrame(const QRect& frame) {
     QWidget* v = view();
-    if (frame == m_frame && v->size() == m_placedSize) {
+    if (frame == m_frame && v->size() == m_placedSize && topLayoutLength() == m_laidOutTop &&
+        bottomLayoutLength() == m_laidOutBottom) {
         placeView();  // the container may have moved it; the layout holds
         return;
     }
@@ -293,25 +306,30 @@ void ViewController::layOutInFrame() {
     if (!m_frame.isValid()) m_frame = m_view->geometry();
     // The screen lays out for its frame; then the view takes the height its content needs.
     m_placedSize = m_frame.size();
+    m_laidOutTop = topLayoutLength();
+    m_laidOutBottom = bottomLayoutLength();
     m_view->setGeometry(m_frame);
     viewDidLayoutSubviews();
+    // A layout whose margins the screen just set places its controls now, not on a later turn
+    // of the event loop.
+    if (QLayout* layout = m_view->layout()) layout->activate();
     fitContent();
+}
+
+void ViewController::setViewFollowsFrame(QWidget* view) {
+    m_followingFrame.removeAll(nullptr);
+    if (view && !m_followingFrame.contains(view)) m_followingFrame << view;
 }
 
 int ViewController::contentHeight() const {
     if (!m_view) return 0;
     if (QLayout* layout = m_view->layout()) return layout->minimumSize().height();
-    const int band = m_frame.height() - topLayoutLength() - bottomLayoutLength();
     int lowest = 0;
     for (QObject* o : m_view->children()) {
         auto* child = qobject_cast<QWidget*>(o);
         if (!child || child->isHidden() || child->isWindow() || child == m_scrollBar) continue;
-        // A view that follows the frame's height (a page, a picture) fits any height, even
-        // where it reaches under the bottom bar.
-        const QRect r = child->geometry();
-        if (r.height() >= band || (2 * r.height() >= band && r.bottom() < m_frame.height()))
-            continue;
-        lowest = std::max(lowest, r.bottom() + 1);
+        if (m_followingFrame.contains(child)) continue;
+        lowest = std::max(lowest, child->geometry().bottom() + 1);
     }
     const int needed = lowest + bottomLayoutLength();
     return needed > m_frame.height() ? needed + kContentBottomMargin : 0;
@@ -357,7 +375,10 @@ void ViewController::placeView() {
         return;
     }
     if (!m_scrollBar) {
-        m_scrollBar = new QScrollBar(Qt::Vertical, m_view);
+        // Known before it joins the view, so that the view's watcher leaves it alone: its
+        // moves as the content scrolls are no change of the content.
+        m_scrollBar = new QScrollBar(Qt::Vertical);
+        m_scrollBar->setParent(m_view);
         m_scrollBar->setObjectName(QStringLiteral("screenScrollBar"));
         m_scrollBar->setFocusPolicy(Qt::NoFocus);  // Tab moves among the screen's controls
         m_scrollBar->setAccessibleName(QStringLiteral("滚动条"));

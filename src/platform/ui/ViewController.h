@@ -91,12 +91,16 @@ public:
     virtual bool shouldPerformSegue(const QString& identifier, QObject* sender);
     virtual void prepareForSegue(StoryboardSegue& segue, QObject* sender);
 
-    // Modal presentation over the whole window (alerts, sheets).
+    // Modal presentation over the whole window (alerts, sheets), whichever screen presents:
+    // the presented screen takes the window's whole root view, laid out again with the
+    // window, above everything the window shows, until it is dismissed.
     void presentViewController(ViewController* vc, bool animated,
                                std::function<void()> completion = {});
     void dismissViewController(bool animated, std::function<void()> completion = {});
     ViewController* presentedViewController() const { return m_presented; }
     ViewController* presentingViewController() const { return m_presenting; }
+    // The screens presented now, oldest first; in `window` only where one is given.
+    static QList<ViewController*> presentedScreens(const QWidget* window = nullptr);
 
     // Lifecycle
     virtual void loadView();
@@ -105,9 +109,9 @@ public:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
-    // The one place a screen lays itself out: called on every change of its frame, and once
-    // more as the screen appears. The view then has the frame's size; where the content
-    // turns out taller, the view grows to hold it afterwards and scrolls in its frame.
+    // The one place a screen lays itself out: called on every change of its frame or of the
+    // bars over it, and once more as the screen appears. The view then has the frame's size; where
+    // the content turns out taller, the view grows to hold it afterwards and scrolls in its frame.
     virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
@@ -138,9 +142,12 @@ public:
     void setFrame(const QRect& frame);
     QRect frame() const { return m_frame; }
     // The height the screen's controls need, bars below included; 0 when they fit whatever
-    // the height. By default measured: the lowest control the view holds (views that take
-    // the whole frame, such as pages, excepted), or its layout's minimum.
+    // the height. By default measured: the lowest control the view holds, the views that
+    // follow the frame excepted, or its layout's minimum.
     virtual int contentHeight() const;
+    // Says that `view`, a child of the screen's view, takes its size from the frame (a page,
+    // a picture, a paging area): it fits any height, and the screen does not scroll for it.
+    void setViewFollowsFrame(QWidget* view);
     // How far the content is scrolled up; 0 where it fits.
     int contentOffset() const { return m_offset; }
     void setContentOffset(int offset);
@@ -176,6 +183,11 @@ private:
     bool m_lastAnimated = false;
     QRect m_frame;
     QSize m_placedSize;  // the size this controller last gave its view
+    // The bars' lengths the screen was last laid out for: a bar shown or hidden lays it out
+    // again in the same frame.
+    int m_laidOutTop = -1;
+    int m_laidOutBottom = -1;
+    QList<QPointer<QWidget>> m_followingFrame;
     int m_contentHeight = 0;
     int m_offset = 0;
     bool m_fitPending = false;

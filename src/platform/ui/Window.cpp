@@ -32,7 +32,7 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     resize(kWidth, kHeight);
     m_rootView = new QWidget(this);
     m_rootView->setObjectName(QStringLiteral("rootView"));
-    m_rootView->installEventFilter(this);
+    m_rootView->setGeometry(0, 0, kWidth, kHeight);
     if (!gKeyWindow) gKeyWindow = this;
 }
 
@@ -108,9 +108,11 @@ QRectF Window::landscapeBounds() {
 }
 
 void Window::layOutScreens() {
-    // The root screen and those presented over it take the whole window.
-    for (ViewController* vc = m_root; vc; vc = vc->presentedViewController())
-        if (vc->isViewLoaded()) vc->setFrame(m_rootView->rect());
+    // The root screen and every screen presented over any of its screens take the whole
+    // window. The one place a resize reaches the screens: each lays out its children.
+    if (m_root && m_root->isViewLoaded()) m_root->setFrame(m_rootView->rect());
+    for (ViewController* vc : ViewController::presentedScreens(this))
+        if (vc->view()->parentWidget() == m_rootView) vc->setFrame(m_rootView->rect());
 }
 
 void Window::resizeEvent(QResizeEvent*) {
@@ -129,11 +131,6 @@ void Window::resizeEvent(QResizeEvent*) {
 bool Window::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) Application::shared()->postDidBecomeActive();
     return QWidget::event(e);
-}
-
-bool Window::eventFilter(QObject* o, QEvent* e) {
-    if (o == m_rootView && e->type() == QEvent::Resize) layOutScreens();
-    return QWidget::eventFilter(o, e);
 }
 
 bool Window::focusNextPrevChild(bool next) {

@@ -102,7 +102,6 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
