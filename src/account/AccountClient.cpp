@@ -7,7 +7,6 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/WebView.h"
 
 namespace account {
 
@@ -142,6 +141,15 @@ std::shared_ptr<platform::DataTask> startCodedAction(
     return task;
 }
 
+void SentAction::send(const char* pattern, const QList<std::optional<QString>>& values,
+                      QObject* receiver, std::function<void(const CodedReply&)> handler) {
+    urlStr = accountUrlString(pattern, values);
+    url = QUrl::fromEncoded(urlStr.toLatin1());
+    request = postRequest(url);
+    session = &platform::UrlSession::shared();
+    dataTask = startCodedAction(*session, request, receiver, std::move(handler));
+}
+
 platform::UrlResponse loadSynchronously(const QUrl& url) {
     platform::UrlRequest request;
     request.url = url;
@@ -163,33 +171,6 @@ int lengthOfBytes(const QString& text) {
     int n = 0;
     for (const QChar c : text) n += ((c.unicode() & 0xFF) != 0) + ((c.unicode() >> 8) != 0);
     return n;
-}
-
-namespace {
-// The web views a forum login was loaded into, so that a sign-out can stop them.
-QList<QPointer<platform::WebView>>& forumLoginViews() {
-    static QList<QPointer<platform::WebView>> views;
-    return views;
-}
-}  // namespace
-
-void loadForumLogin(platform::WebView* webView, const std::optional<QString>& username,
-                    const std::optional<QString>& password) {
-    if (!webView) return;
-    auto& views = forumLoginViews();
-    views.removeAll(nullptr);
-    if (!views.contains(webView)) views << webView;
-    // A login of the session now going on: its cookie is to stay.
-    platform::WebDataStore::setRemovingNewCookies(false);
-    webView->loadRequest(forumLoginUrl(username, password));
-}
-
-void endForumLogins() {
-    for (const auto& view : std::as_const(forumLoginViews()))
-        if (view && view->isBusy()) view->stopLoading();
-    forumLoginViews().removeAll(nullptr);
-    // A load the engine had gone too far with to stop may still set its cookie.
-    platform::WebDataStore::setRemovingNewCookies(true);
 }
 
 }  // namespace account

@@ -10,10 +10,6 @@
 
 #include "platform/foundation/UrlSession.h"
 
-namespace platform {
-class WebView;
-}
-
 // The client side of the account web service and the forum login.
 namespace account {
 
@@ -83,6 +79,21 @@ std::shared_ptr<platform::DataTask> startCodedAction(
     platform::UrlSession& session, const platform::UrlRequest& request, QObject* receiver,
     std::function<void(const CodedReply&)> handler);
 
+// The last coded action a form screen sent: its address as text and as URL, the request, the
+// session and the task.
+struct SentAction {
+    QString urlStr;
+    QUrl url;
+    platform::UrlRequest request;
+    platform::UrlSession* session = nullptr;
+    std::shared_ptr<platform::DataTask> dataTask;
+
+    // Sends the POST action `pattern` with `values` on the shared session, as
+    // startCodedAction does. A task still running is left to finish.
+    void send(const char* pattern, const QList<std::optional<QString>>& values, QObject* receiver,
+              std::function<void(const CodedReply&)> handler);
+};
+
 // A blocking GET with the platform's defaults, for worker threads.
 platform::UrlResponse loadSynchronously(const QUrl& url);
 
@@ -91,12 +102,5 @@ std::optional<QString> replaceUnicode(const QString& escaped);
 
 // The number of non-zero bytes in the UTF-16 form of `text`.
 int lengthOfBytes(const QString& text);
-
-// Loads the forum login page into `webView`; its finished-load callback reports success.
-void loadForumLogin(platform::WebView* webView, const std::optional<QString>& username,
-                    const std::optional<QString>& password);
-// For a sign-out, before it removes the cookies: stops every forum login still loading, and
-// has any cookie that arrives after all removed again, until the next forum login starts.
-void endForumLogins();
 
 }  // namespace account

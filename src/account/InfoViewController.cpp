@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "account/AccountForm.h"
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 
 namespace account {
 
@@ -44,10 +44,6 @@ QString failedCheck(const QString& username, const QString& password,
 }  // namespace
 
 InfoViewController::InfoViewController() = default;
-
-InfoViewController::~InfoViewController() {
-    delete webViewLogin.data();
-}
 
 void InfoViewController::loadView() {
     auto* v = form::makePage();
@@ -135,27 +131,6 @@ void InfoViewController::infoComplete() {
          {mobile.isNull() ? std::nullopt : std::optional<QString>(mobile), m_username, m_password});
 }
 
-void InfoViewController::send(const char* pattern, const QList<std::optional<QString>>& values) {
-    m_urlStr = accountUrlString(pattern, values);
-    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
-    m_request = postRequest(m_url);
-    m_session = &platform::UrlSession::shared();
-    // A task still running is left to finish; its reply is handled when it comes, for the
-    // values it was sent with. One that comes after a sign-out changes nothing.
-    const SentLogin sent{store::session(), m_username, m_password};
-    m_dataTask =
-        startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
-            if (store::sessionGoesOn(sent.session)) {
-                m_result = reply.text;
-                m_resultArray = reply.lines;
-                m_replyTo = sent;
-                showToast();
-            }
-            ++m_repliesHandled;
-            emit replyHandled();
-        });
-}
-
 void InfoViewController::stopSpinner() {
     aiv->hide();
     aiv->stopAnimating();
@@ -191,17 +166,9 @@ void InfoViewController::showToast() {
 }
 
 void InfoViewController::loginToForum(const QString& username, const QString& password) {
-    if (!webViewLogin) {
-        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
-        webViewLogin = new platform::WebView;
-        webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
-        webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
-        webViewLogin->setDelegate(this);
-    }
-    loadForumLogin(webViewLogin, username, password);
+    webViewLogin = ForumLogin::shared()->start(username, password, this,
+                                               [this] { webViewDidFinishLoad(webViewLogin); });
 }
-
-void InfoViewController::webViewDidStartLoad(platform::WebView*) {}
 
 void InfoViewController::webViewDidFinishLoad(platform::WebView*) {
     // Once led on, a later forum login (from a second press) opens no second main interface.

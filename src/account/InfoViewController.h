@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QPointer>
-#include <QStringList>
-#include <QUrl>
-#include <memory>
 
-#include "account/AccountClient.h"
-#include "platform/foundation/UrlSession.h"
+#include "account/LoginFormController.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -19,11 +15,10 @@ namespace account {
 
 // Ends a registration: a user name and password for the verified phone number, then the
 // login values stored, the forum logged in and the main interface.
-class InfoViewController : public platform::ViewController, public platform::WebViewDelegate {
+class InfoViewController : public LoginFormController {
     Q_OBJECT
 public:
     InfoViewController();
-    ~InfoViewController() override;
 
     // Actions wired in the storyboard.
     void infoComplete();
@@ -31,13 +26,11 @@ public:
     void textFieldDoneEditing(platform::TextField* sender);
 
     // The reply handler, on the main thread.
-    void showToast();
+    void showToast() override;
+    // The forum login's page has loaded (ForumLogin tells).
+    void webViewDidFinishLoad(platform::WebView* webView);
 
-    void webViewDidStartLoad(platform::WebView* webView) override;
-    void webViewDidFinishLoad(platform::WebView* webView) override;
-
-    // Outlets. The web view is made when the forum login starts: it only carries the login
-    // cookie, and the first web view starts the whole browser engine.
+    // Outlets. The web view is ForumLogin's, once the forum login has started.
     QPointer<platform::TextField> userNameField;
     QPointer<platform::TextField> passwordField;
     QPointer<platform::TextField> passwordAgainField;
@@ -46,15 +39,6 @@ public:
 
     platform::Button* completeButton() const { return m_completeButton; }
     QString username() const { return m_username; }
-    QString urlStr() const { return m_urlStr; }
-    QString result() const { return m_result; }
-    QStringList resultArray() const { return m_resultArray; }
-    // Replies handled so far, whatever they held.
-    int repliesHandled() const { return m_repliesHandled; }
-
-signals:
-    // After each reply has been handled; the screen may be gone right after.
-    void replyHandled();
 
 protected:
     void loadView() override;
@@ -64,23 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void send(const char* pattern, const QList<std::optional<QString>>& values);
     void stopSpinner();
     void loginToForum(const QString& username, const QString& password);
 
-    SentLogin m_replyTo;  // the request whose reply is being handled
-    QString m_username;
-    QString m_password;
     QString m_passwordAgain;
-    QString m_urlStr;
-    QUrl m_url;
-    platform::UrlRequest m_request;
-    platform::UrlSession* m_session = nullptr;
-    std::shared_ptr<platform::DataTask> m_dataTask;
-    QString m_result;
-    QStringList m_resultArray;
     app::UIToast* m_toast = nullptr;
-    int m_repliesHandled = 0;
 
     QPointer<platform::Button> m_completeButton;
 };

@@ -13,7 +13,6 @@ using platform::UserDefaults;
 
 namespace {
 quint64 gSession = 0;
-quint64 gLastStoreSession = 0;  // the session the latest password store was asked in
 }  // namespace
 
 quint64 session() {
@@ -45,10 +44,12 @@ QString phoneNumber() {
     return UserDefaults::standard().stringForKey(QString::fromLatin1(kPhoneNumber));
 }
 
-void storePhoneNumber(const QString& phoneNumber) {
+bool storePhoneNumber(quint64 asked, const QString& phoneNumber) {
+    if (!sessionGoesOn(asked)) return false;
     auto& d = UserDefaults::standard();
     d.setObject(QString::fromLatin1(kPhoneNumber), phoneNumber);
     d.synchronize();
+    return true;
 }
 
 std::optional<QString> password() {
@@ -66,20 +67,14 @@ void storePassword(quint64 asked, const QString& password, QObject* context,
     if (!sessionGoesOn(asked)) return;
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    gLastStoreSession = asked;
     // The application, not the caller, hears the store: the screen that asked may be gone
     // by the time the user answers the keyring's prompt.
     platform::Keychain::setPasswordAsync(
         QString::fromLatin1(kPasswordItem), password, QCoreApplication::instance(),
         [guard, hasContext, done, asked](bool stored) {
-            if (asked != session()) {
-                // Signed out meanwhile. The store may have taken this write after the
-                // sign-out's removal; unless a new login has stored since, remove it again.
-                if (stored && gLastStoreSession == asked)
-                    platform::Keychain::removeAsync(QString::fromLatin1(kPasswordItem), nullptr,
-                                                    {});
-                return;
-            }
+            // Signed out meanwhile: nothing is marked. The store takes its calls one at a
+            // time, so the sign-out's removal, asked after this write, still follows it.
+            if (asked != session()) return;
             auto& defaults = UserDefaults::standard();
             if (stored) {
                 defaults.setObject(QString::fromLatin1(kLogged), QStringLiteral("true"));

@@ -31,8 +31,10 @@ bool isLogged();
 QString uid();          // null when missing
 QString username();     // null when missing
 QString phoneNumber();  // null when missing
-// The number the registration verified, for the profile request; flushed at once.
-void storePhoneNumber(const QString& phoneNumber);
+// The number the registration verified, for the profile request; flushed at once. `asked`
+// is the session the verifying request was sent in: after it has ended nothing is stored, and
+// false says so.
+bool storePhoneNumber(quint64 asked, const QString& phoneNumber);
 // Blocks until the store answers (up to a minute behind a keyring prompt): tests and tools
 // only. Screens use passwordAsync.
 std::optional<QString> password();  // nothing when missing or no store answers

@@ -4,12 +4,12 @@
 #include <QPalette>
 
 #include "account/AccountForm.h"
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 
 namespace account {
 
@@ -20,10 +20,6 @@ constexpr float kToastSeconds = 2.0f;
 }  // namespace
 
 LoginViewController::LoginViewController() = default;
-
-LoginViewController::~LoginViewController() {
-    delete webView.data();
-}
 
 void LoginViewController::loadView() {
     auto* v = form::makePage();
@@ -121,40 +117,6 @@ void LoginViewController::findPassword() {
     send(kForgetPasswordPattern, {m_username});
 }
 
-void LoginViewController::send(const char* pattern, const QList<std::optional<QString>>& values) {
-    m_urlStr = accountUrlString(pattern, values);
-    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
-    m_request = postRequest(m_url);
-    m_session = &platform::UrlSession::shared();
-    // A task still running is left to finish; its reply is handled when it comes, for the
-    // values it was sent with. One that comes after a sign-out changes nothing.
-    const SentLogin sent{store::session(), m_username, m_password};
-    m_dataTask =
-        startCodedAction(*m_session, m_request, this, [this, sent](const CodedReply& reply) {
-            if (store::sessionGoesOn(sent.session)) {
-                m_result = reply.text;
-                m_resultArray = reply.lines;
-                m_replyTo = sent;
-                showToast();
-            }
-            ++m_repliesHandled;
-            emit replyHandled();
-        });
-}
-
-platform::WebView* LoginViewController::forumLoginWebView() {
-    // Made when the forum login is first needed: the first web view starts Qt WebEngine and
-    // its helper processes, which the screen must not wait for.
-    if (!webView) {
-        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
-        webView = new platform::WebView;
-        webView->setObjectName(QStringLiteral("webView"));
-        webView->resize(platform::Window::kWidth, platform::Window::kHeight);
-        webView->setDelegate(this);
-    }
-    return webView;
-}
-
 void LoginViewController::stopSpinner() {
     aiv->hide();
     aiv->stopAnimating();
@@ -180,7 +142,8 @@ void LoginViewController::showToast() {
                                                 : std::optional<QString>(m_replyTo.username);
         store::storeLogin(m_replyTo.session, m_resultArray.at(1), name, m_replyTo.password);
         // A name the decoding rejects is not stored; the forum gets the typed one then.
-        loadForumLogin(forumLoginWebView(), name.value_or(m_replyTo.username), m_replyTo.password);
+        webView = ForumLogin::shared()->start(name.value_or(m_replyTo.username), m_replyTo.password,
+                                              this, [this] { webViewDidFinishLoad(webView); });
     } else if (code == QLatin1String("400009")) {
         m_toast->showToast(QStringLiteral("密码错误！"), kToastSeconds);
         stopSpinner();
@@ -200,8 +163,6 @@ void LoginViewController::showToast() {
         stopSpinner();
     }
 }
-
-void LoginViewController::webViewDidStartLoad(platform::WebView*) {}
 
 void LoginViewController::webViewDidFinishLoad(platform::WebView*) {
     // Once led on, a later forum login (from a second tap) opens no second main interface.

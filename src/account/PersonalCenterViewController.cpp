@@ -6,6 +6,7 @@
 
 #include "account/AccountClient.h"
 #include "account/AccountForm.h"
+#include "account/ForumLogin.h"
 #include "account/GetAvatar.h"
 #include "account/LoginStore.h"
 #include "platform/foundation/Keychain.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
-#include "platform/ui/Window.h"
 
 namespace account {
 
@@ -69,10 +69,6 @@ QString myBlacklistUrl(const std::optional<QString>& uid) {
 }
 
 PersonalCenterViewController::PersonalCenterViewController() = default;
-
-PersonalCenterViewController::~PersonalCenterViewController() {
-    delete webView.data();
-}
 
 void PersonalCenterViewController::loadView() {
     auto* v = form::makePage();
@@ -318,15 +314,9 @@ void PersonalCenterViewController::passwordChangeAnswered(
     // the old one.
     store::storePassword(asked, newPassword);
     // The forum login with the new password; nobody waits for it or looks at its outcome.
-    // The web view is kept out of the window, as it never shows.
-    if (!webView) {
-        webView = new platform::WebView;
-        webView->setObjectName(QStringLiteral("webView"));
-        webView->resize(platform::Window::kWidth, platform::Window::kHeight);
-    }
     const QString name = store::username();
-    loadForumLogin(webView, name.isNull() ? std::nullopt : std::optional<QString>(name),
-                   newPassword);
+    webView = ForumLogin::shared()->start(
+        name.isNull() ? std::nullopt : std::optional<QString>(name), newPassword, this);
     answer(true);
 }
 
@@ -347,8 +337,6 @@ void PersonalCenterViewController::signOutConfirmed() {
     // Each step runs whatever the one before it did.
     platform::UserDefaults::standard().removePersistentDomain();
     platform::Keychain::removeAsync(QString::fromLatin1(store::kPasswordItem), nullptr, {});
-    // A hidden forum login still loading would set its cookie after the removal.
-    endForumLogins();
     platform::WebDataStore::removeAllCookies();
     platform::WebDataStore::removeAllCachedResponses();
     auto* nav = navigationController();

@@ -33,7 +33,6 @@ class PersonalCenterViewController : public platform::ViewController {
     Q_OBJECT
 public:
     PersonalCenterViewController();
-    ~PersonalCenterViewController() override;
 
     // Actions, each sent with the tapped control.
     void myCollection(QObject* sender);
@@ -51,7 +50,7 @@ public:
     QPointer<platform::Label> labelID;
     QPointer<platform::Label> labelTitle;
     QPointer<platform::Label> labelGold;
-    QPointer<platform::WebView> webView;  // made at the first forum login, never shown
+    QPointer<platform::WebView> webView;  // ForumLogin's, after a password change
     QString nsUrl;
     QString nsTitle;
 

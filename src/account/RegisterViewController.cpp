@@ -154,30 +154,30 @@ void RegisterViewController::showInfoView() {
 
 void RegisterViewController::send(const char* pattern,
                                   const QList<std::optional<QString>>& values) {
-    m_urlStr = accountUrlString(pattern, values);
-    m_url = QUrl::fromEncoded(m_urlStr.toLatin1());
-    m_request = postRequest(m_url);
-    m_session = &platform::UrlSession::shared();
     // A task still running is left to finish; its reply is handled when it comes. The reply
     // may come after the user went back and the screen has gone: the task and its handler
     // hold the screen only weakly, and what the reply means beyond the screen (its toast, the
-    // verified number) still happens.
+    // verified number) still happens. It carries the login session it was sent in: after a
+    // sign-out it stores nothing.
     QPointer<RegisterViewController> self(this);
     const QString phoneNumber = m_phoneNumber;
-    m_dataTask = startCodedAction(*m_session, m_request, QCoreApplication::instance(),
-                                  [self, phoneNumber](const CodedReply& reply) {
-                                      if (!self) return answerWithoutScreen(reply, phoneNumber);
-                                      self->m_result = reply.text;
-                                      self->m_resultArray = reply.lines;
-                                      self->m_replyPhoneNumber = phoneNumber;
-                                      self->showToast();
-                                      ++self->m_repliesHandled;
-                                  });
+    const quint64 asked = store::session();
+    m_sent.send(pattern, values, QCoreApplication::instance(),
+                [self, phoneNumber, asked](const CodedReply& reply) {
+                    if (!self) return answerWithoutScreen(reply, phoneNumber, asked);
+                    self->m_result = reply.text;
+                    self->m_resultArray = reply.lines;
+                    self->m_replyPhoneNumber = phoneNumber;
+                    self->m_replySession = asked;
+                    self->showToast();
+                    ++self->m_repliesHandled;
+                });
 }
 
 void RegisterViewController::storePhoneNumberAndLeadOn(const QString& phoneNumber) {
-    // The number this reply verified, not what the field held when a later one was sent.
-    store::storePhoneNumber(phoneNumber);
+    // The number this reply verified, not what the field held when a later one was sent;
+    // after a sign-out, nothing, and no profile screen for it.
+    if (!store::storePhoneNumber(m_replySession, phoneNumber)) return;
     // Only from the top of the stack: a second verification's reply, or one that comes
     // after the user went back, opens no further profile screen.
     auto* nav = navigationController();
@@ -186,11 +186,11 @@ void RegisterViewController::storePhoneNumberAndLeadOn(const QString& phoneNumbe
 }
 
 void RegisterViewController::answerWithoutScreen(const CodedReply& reply,
-                                                 const QString& phoneNumber) {
+                                                 const QString& phoneNumber, quint64 asked) {
     const ReplyOutcome* outcome = reply.lines.isEmpty() ? nullptr : outcomeOf(reply.lines.first());
     if (!outcome) return;
     app::UIToast().showToast(QString::fromUtf8(outcome->toast), kToastSeconds);
-    if (outcome->next == ReplyOutcome::LeadOn) store::storePhoneNumber(phoneNumber);
+    if (outcome->next == ReplyOutcome::LeadOn) store::storePhoneNumber(asked, phoneNumber);
 }
 
 void RegisterViewController::showToast() {

@@ -48,7 +48,7 @@ public:
 
     QString phoneNumber() const { return m_phoneNumber; }
     QString identfyCode() const { return m_identfyCode; }
-    QString urlStr() const { return m_urlStr; }
+    QString urlStr() const { return m_sent.urlStr; }
     QString result() const { return m_result; }
     QStringList resultArray() const { return m_resultArray; }
     platform::Timer* timer() const { return m_timer; }
@@ -72,8 +72,10 @@ private:
         int seconds;  // of the countdown
     };
     static const ReplyOutcome* outcomeOf(const QString& code);
-    // A reply that comes when the screen has gone: its toast, and a verified number stored.
-    static void answerWithoutScreen(const CodedReply& reply, const QString& phoneNumber);
+    // A reply that comes when the screen has gone: its toast, and a verified number stored
+    // unless the login session it was sent in (`asked`) has ended.
+    static void answerWithoutScreen(const CodedReply& reply, const QString& phoneNumber,
+                                    quint64 asked);
 
     void send(const char* pattern, const QList<std::optional<QString>>& values);
     void startCountDown(int seconds);
@@ -81,12 +83,9 @@ private:
 
     QString m_phoneNumber;
     QString m_replyPhoneNumber;  // the number the reply being handled was sent for
+    quint64 m_replySession = 0;  // and the login session it was sent in
     QString m_identfyCode;
-    QString m_urlStr;
-    QUrl m_url;
-    platform::UrlRequest m_request;
-    platform::UrlSession* m_session = nullptr;
-    std::shared_ptr<platform::DataTask> m_dataTask;
+    SentAction m_sent;
     QString m_result;
     QStringList m_resultArray;
     app::UIToast* m_toast = nullptr;

@@ -5,13 +5,13 @@
 
 #include "account/AccountClient.h"
 #include "account/AccountForm.h"
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
 #include "app/UIToast.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
 
 namespace app {
 
@@ -21,10 +21,6 @@ constexpr int kButtonHeight = 44;
 }  // namespace
 
 GuideViewController::GuideViewController() = default;
-
-GuideViewController::~GuideViewController() {
-    delete webViewLogin.data();
-}
 
 void GuideViewController::loadView() {
     auto* v = new QWidget;
@@ -142,23 +138,11 @@ void GuideViewController::continueLogin(const QString& username,
 void GuideViewController::automaticLoginDidFinish(qint64 number, const QString& username,
                                                   const QString& password) {
     if (number == 400008) {
-        account::loadForumLogin(forumLoginWebView(), username, password);
+        webViewLogin = account::ForumLogin::shared()->start(
+            username, password, this, [this] { webViewDidFinishLoad(webViewLogin); });
         return;
     }
     automaticLoginFailed();
-}
-
-platform::WebView* GuideViewController::forumLoginWebView() {
-    // Made when the forum login is first needed: the first web view starts Qt WebEngine and
-    // its helper processes, which the first window must not wait for.
-    if (!webViewLogin) {
-        // Only receives the forum's login cookie; it never shows, so it stays out of the window.
-        webViewLogin = new platform::WebView;
-        webViewLogin->setObjectName(QStringLiteral("webViewLogin"));
-        webViewLogin->resize(platform::Window::kWidth, platform::Window::kHeight);
-        webViewLogin->setDelegate(this);
-    }
-    return webViewLogin;
 }
 
 void GuideViewController::automaticLoginFailed() {
@@ -172,8 +156,6 @@ void GuideViewController::automaticLoginFailed() {
 void GuideViewController::showLoginAndRegister() {
     loginAndRegister->show();
 }
-
-void GuideViewController::webViewDidStartLoad(platform::WebView*) {}
 
 void GuideViewController::webViewDidFinishLoad(platform::WebView*) {
     // A page that reports a second finished load does not open a second main interface.

@@ -11,22 +11,22 @@ namespace app {
 
 // The first screen: logs a returning user in again (account service, then forum) and leads
 // into the main interface, or shows the login and register buttons.
-class GuideViewController : public platform::ViewController, public platform::WebViewDelegate {
+class GuideViewController : public platform::ViewController {
     Q_OBJECT
 public:
     // How long after loading (or after a failed automatic login) the buttons appear.
     static constexpr double kButtonsDelaySeconds = 2.0;
 
     GuideViewController();
-    ~GuideViewController() override;
 
     void login();
     void showLoginAndRegister();
 
-    void webViewDidStartLoad(platform::WebView* webView) override;
-    void webViewDidFinishLoad(platform::WebView* webView) override;
+    // The forum login's page has loaded (account::ForumLogin tells).
+    void webViewDidFinishLoad(platform::WebView* webView);
 
-    // Storyboard outlets. The web view is made when the forum login is first needed.
+    // Storyboard outlets. The forum login's view is account::ForumLogin's, made when the forum
+    // login is first needed.
     QPointer<platform::WebView> webViewLogin;
     QPointer<platform::StackView> loginAndRegister;
     QPointer<platform::ActivityIndicator> aiv;
@@ -44,7 +44,6 @@ private:
     void continueLogin(const QString& username, const std::optional<QString>& password);
     void automaticLoginDidFinish(qint64 number, const QString& username, const QString& password);
     void automaticLoginFailed();
-    platform::WebView* forumLoginWebView();
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_registerButton;

@@ -1,9 +1,8 @@
 #include "app/MoreViewController.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QLayout>
 
-#include "platform/ui/Controls.h"
+#include "app/SegueList.h"
 #include "platform/ui/NavigationController.h"
 
 namespace app {
@@ -15,26 +14,7 @@ MoreViewController::MoreViewController() {
 void MoreViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
-    auto* col = new QVBoxLayout(v);
-    col->setSpacing(0);
-    const struct {
-        const char* title;
-        const char* segue;
-    } rows[] = {{"关于", "showAbout"}};
-    for (const auto& row : rows) {
-        auto* b = new platform::Button(QString::fromUtf8(row.title), v);
-        b->setObjectName(QString::fromLatin1(row.segue));
-        b->setTitleColor(Qt::black);
-        b->setFontSize(17);
-        b->setFixedHeight(44);
-        b->setFocusPolicy(Qt::StrongFocus);
-        b->setStyleSheet(QStringLiteral("border-bottom:1px solid #dcdcdc;"));
-        const QString segue = QString::fromLatin1(row.segue);
-        // clicked: a tap, Space on the focused row and the accessibility press all end in it.
-        connect(b, &platform::Button::clicked, this, [this, segue, b] { performSegue(segue, b); });
-        col->addWidget(b);
-    }
-    col->addStretch();
+    addSegueRows(this, v, {{"关于", "showAbout"}});
 }
 
 void MoreViewController::viewDidLayoutSubviews() {

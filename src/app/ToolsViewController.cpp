@@ -1,8 +1,8 @@
 #include "app/ToolsViewController.h"
 
-#include <QVBoxLayout>
+#include <QLayout>
 
-#include "platform/ui/Controls.h"
+#include "app/SegueList.h"
 #include "platform/ui/NavigationController.h"
 
 namespace app {
@@ -14,26 +14,10 @@ ToolsViewController::ToolsViewController() {
 void ToolsViewController::loadView() {
     auto* v = new QWidget;
     setView(v);
-    auto* col = new QVBoxLayout(v);
-    col->setSpacing(0);
-    const struct {
-        const char* title;
-        const char* segue;
-    } rows[] = {
-        {"网络摄像机测试", "showIPCTester"}, {"镜头模拟", "showLens"}, {"存储计算", "showStorage"}};
-    for (const auto& row : rows) {
-        auto* b = new platform::Button(QString::fromUtf8(row.title), v);
-        b->setObjectName(QString::fromLatin1(row.segue));
-        b->setTitleColor(Qt::black);
-        b->setFontSize(17);
-        b->setFixedHeight(44);
-        b->setStyleSheet(QStringLiteral("border-bottom:1px solid #dcdcdc;"));
-        const QString segue = QString::fromLatin1(row.segue);
-        connect(b, &platform::Button::touchUpInside, this,
-                [this, segue, b] { performSegue(segue, b); });
-        col->addWidget(b);
-    }
-    col->addStretch();
+    addSegueRows(this, v,
+                 {{"网络摄像机测试", "showIPCTester"},
+                  {"镜头模拟", "showLens"},
+                  {"存储计算", "showStorage"}});
 }
 
 void ToolsViewController::viewDidLayoutSubviews() {

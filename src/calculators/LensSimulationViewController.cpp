@@ -99,15 +99,14 @@ void LensSimulationViewController::viewDidLoad() {
 
     // The frame as read after the turn: the long side across, the short side down.
     layoutScreen(platform::Window::landscapeBounds().size());
-    m_cameraShowView->setGeometry(
-        pixelRect(QRectF(0, 0, m_cameraShowViewWidth, m_cameraShowViewHeight)));
-    auto* overlay = new LensPreview(QRectF(QPointF(0, 0), m_lensArea.size()));
+    m_cameraShowView->setGeometry(pixelRect(QRectF(QPointF(0, 0), m_cameraAreaFrame.size())));
+    auto* overlay = new LensPreview(QRectF(QPointF(0, 0), m_cameraAreaFrame.size()));
     m_lensPreview = overlay;
     refresh();
     auto* tap = new platform::TapGestureRecognizer([this] { clickUIView(); });
     tap->addToView(overlay);
     overlay->setParent(root);
-    overlay->setGeometry(pixelRect(m_lensArea));
+    overlay->setGeometry(pixelRect(m_cameraAreaFrame));
     overlay->show();
     // The layout fits the picture and the column into any frame.
     for (QWidget* follows : {m_cameraArea.data(), m_column.data(), static_cast<QWidget*>(overlay)})
@@ -141,7 +140,7 @@ void LensSimulationViewController::viewDidLayoutSubviews() {
     const QSizeF frame = view()->size();
     if (frame.isEmpty() || frame == m_laidOutFor) return;
     layoutScreen(frame);
-    m_lensPreview->setGeometry(pixelRect(m_lensArea));
+    m_lensPreview->setGeometry(pixelRect(m_cameraAreaFrame));
     placeBackButton();
     // The rectangle, the zoom and the live picture over the area's new size.
     refresh();
@@ -151,12 +150,10 @@ void LensSimulationViewController::viewDidLayoutSubviews() {
 void LensSimulationViewController::layoutScreen(const QSizeF& frame) {
     m_laidOutFor = frame;
     const LensLayout l = lensLayout(QRectF(QPointF(0, 0), frame));
-    m_cameraShowViewWidth = l.cameraWidth;
-    m_cameraShowViewHeight = l.cameraHeight;
     const bool newTextSize = m_textSize != l.textSize;
     m_textSize = l.textSize;
-    m_lensArea = l.cameraArea();
-    m_cameraArea->setGeometry(pixelRect(m_lensArea));
+    m_cameraAreaFrame = l.cameraArea();
+    m_cameraArea->setGeometry(pixelRect(m_cameraAreaFrame));
     m_column->setGeometry(pixelRect(l.column));
 
     // Titles at 1, 5, 9, 13 and 15 units, the pickers 3 units high under the first three,
@@ -187,13 +184,13 @@ void LensSimulationViewController::placeLabel(platform::Label* label, const QRec
 void LensSimulationViewController::placeBackButton() {
     if (!m_backButton) return;
     // In the camera area's top right corner, clear of the overlay's line at its top left.
-    const QRectF a = m_lensArea;
+    const QRectF a = m_cameraAreaFrame;
     m_backButton->setGeometry(pixelRect(QRectF(a.right() - 8 - 72, a.top() + 8, 72, 30)));
     m_backButton->raise();
 }
 
 void LensSimulationViewController::applyCameraFrames() {
-    const float W = m_cameraShowViewWidth, H = m_cameraShowViewHeight;
+    const float W = cameraShowViewWidth(), H = cameraShowViewHeight();
     if (m_enable) {
         if (m_cameraShowView) m_cameraShowView->setGeometry(pixelRect(QRectF(0, 0, W, H)));
         if (m_previewLayer) m_previewLayer->setGeometry(pixelRect(QRectF(0, 0, W, H)));
@@ -275,7 +272,7 @@ void LensSimulationViewController::pickerView_didSelectRow_inComponent(PickerVie
 void LensSimulationViewController::refresh() {
     if (m_labelHorizontalAngel) m_labelHorizontalAngel->setText(angleText(m_horizontalAngel));
     if (m_labelVerticalAngel) m_labelVerticalAngel->setText(angleText(m_verticalAngel));
-    const float W = m_cameraShowViewWidth, H = m_cameraShowViewHeight;
+    const float W = cameraShowViewWidth(), H = cameraShowViewHeight();
     const LensSize lens = lensSize(m_horizontalAngel, m_verticalAngel, W, H);
     m_lensWidth = lens.width;
     m_lensHeight = lens.height;

@@ -51,8 +51,9 @@ public:
     platform::CaptureDeviceInput* videoInput() const { return m_videoInput.get(); }
     platform::VideoPreviewLayer* previewLayer() const { return m_previewLayer; }
     QWidget* cameraShowView() const { return m_cameraShowView; }
-    float cameraShowViewWidth() const { return m_cameraShowViewWidth; }
-    float cameraShowViewHeight() const { return m_cameraShowViewHeight; }
+    // The live picture's size in the normal view: the camera area's.
+    float cameraShowViewWidth() const { return float(m_cameraAreaFrame.width()); }
+    float cameraShowViewHeight() const { return float(m_cameraAreaFrame.height()); }
     platform::PickerView* pickerViewScale() const { return m_pickerViewScale; }
     platform::PickerView* pickerViewFocal() const { return m_pickerViewFocal; }
     platform::PickerView* pickerViewSize() const { return m_pickerViewSize; }
@@ -104,8 +105,6 @@ private:
     std::shared_ptr<platform::CaptureDeviceInput> m_videoInput;
     QPointer<platform::VideoPreviewLayer> m_previewLayer;
     QPointer<QWidget> m_cameraShowView;
-    float m_cameraShowViewWidth = 0;
-    float m_cameraShowViewHeight = 0;
     QPointer<platform::PickerView> m_pickerViewScale;
     QPointer<platform::PickerView> m_pickerViewFocal;
     QPointer<platform::PickerView> m_pickerViewSize;
@@ -127,9 +126,9 @@ private:
     bool m_navigationBarWasHidden = false;
     QPointer<platform::Button> m_backButton;
     QPointer<QWidget> m_cameraArea;  // the camera area, in the root view
+    QRectF m_cameraAreaFrame;        // its frame as the formulas give it, before rounding
     QPointer<QWidget> m_column;
     QList<QPointer<platform::Label>> m_columnLabels;  // the five titles
-    QRectF m_lensArea;
     QSizeF m_laidOutFor;
 };
 

@@ -13,10 +13,6 @@ float div2(float v) {
 }
 }  // namespace
 
-Geometry Geometry::forSize(float w, float h) {
-    return geometryForRadius(w, h, 0, w, w * 0.25f, h * 0.5f);
-}
-
 Geometry geometryForRadius(float w, float h, float left, float columnWidth, float r, float y) {
     Geometry g;
     g.w = w;

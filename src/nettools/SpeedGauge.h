@@ -29,8 +29,6 @@ struct Geometry {
     // From the bottom of the circle to the top of the start/stop button.
     float buttonGap = 75;
 
-    // The view's formulas for a view of w × h.
-    static Geometry forSize(float w, float h);
     // A page of any size: the formulas in its phone-wide column (at most `columnWidth` wide,
     // centred), where they fit between the result columns and the page's bottom; in a page
     // too short for them the gauge shrinks, and the button's gap with it, until the scale's top

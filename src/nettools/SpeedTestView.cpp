@@ -93,7 +93,7 @@ SpeedTestView::SpeedTestView(const QRectF& frame, QWidget* parent)
             [this, button] { buttonAction(button); });
     m_button = button;
 
-    layoutSubviews(frame.size());
+    layoutSubviews();
     handleSpeed(QStringLiteral("0"));
 }
 
@@ -105,7 +105,7 @@ void SpeedTestView::resizeEvent(QResizeEvent* e) {
 void SpeedTestView::layoutIfNeeded() {
     // The page changes size with the window: the gauge is laid out again from it. A page that
     // keeps its size (the phone's) keeps the geometry it was made with.
-    if (size() != m_laidOutSize) layoutSubviews(QSizeF(size()));
+    if (size() != m_laidOutSize) layoutSubviews();
 }
 
 float SpeedTestView::halfZeroHeight(double fontSize) const {
@@ -115,9 +115,9 @@ float SpeedTestView::halfZeroHeight(double fontSize) const {
     return float(fm.boundingRect(limit, flags, QStringLiteral("0")).height() / 2.0);
 }
 
-void SpeedTestView::layoutSubviews(const QSizeF& size) {
-    m_laidOutSize = this->size();
-    m_g = gauge::Geometry::forPage(float(size.width()), float(size.height()),
+void SpeedTestView::layoutSubviews() {
+    m_laidOutSize = size();
+    m_g = gauge::Geometry::forPage(float(m_laidOutSize.width()), float(m_laidOutSize.height()),
                                    float(platform::Window::kWidth),
                                    [this](float fontSize) { return halfZeroHeight(fontSize); });
     const double left = m_g.left, cw = m_g.columnWidth;

@@ -86,8 +86,8 @@ private:
     void drawRect(QPainter& p);
     QWidget* makeColumn(const QString& caption, const QString& icon, platform::Label** result);
     void placeColumn(QWidget* column, const QRectF& frame);
-    // Every frame of the page and the gauge's geometry, from the page's size.
-    void layoutSubviews(const QSizeF& size);
+    // Every frame of the page and the gauge's geometry, from the page's size now.
+    void layoutSubviews();
     float halfZeroHeight(double fontSize) const;
     void start();
     void stop();

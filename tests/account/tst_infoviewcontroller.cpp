@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "account/AccountClient.h"
+#include "account/ForumLogin.h"
 #include "account/InfoViewController.h"
 #include "account/LoginStore.h"
 #include "support/ScreenFixture.h"
@@ -29,7 +30,7 @@ const QString kMobile = QStringLiteral("13912345678");
 struct InfoScreen : ScreenFixture {
     InfoViewController* info = nullptr;
     InfoScreen() {
-        account::store::storePhoneNumber(kMobile);
+        account::store::storePhoneNumber(account::store::session(), kMobile);
         peers.accounts.addVerifiedMobile(kMobile.toStdString());
         board->registerScene("Below",
                              [] { return testsupport::titledScreen(QStringLiteral("注册")); });
@@ -223,7 +224,7 @@ private slots:
 
         // Still waiting for the forum page: spinner turning, no segue.
         QVERIFY(s.info->webViewLogin);
-        QVERIFY(s.info->webViewLogin->delegate() == s.info);
+        QCOMPARE(s.info->webViewLogin.data(), account::ForumLogin::shared()->webView());
         QVERIFY(!s.info->webViewLogin->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
         QVERIFY(s.spinnerTurning());

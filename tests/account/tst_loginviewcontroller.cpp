@@ -4,9 +4,11 @@
 #include <QtTest>
 
 #include "account/AccountClient.h"
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
 #include "account/LoginViewController.h"
 #include "platform/ui/TabBarController.h"
+#include "support/PageText.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
 
@@ -184,7 +186,8 @@ private slots:
         }
         // Still waiting for the forum page: spinner turning, no success, no segue.
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
-        QVERIFY(s.login->webView && s.login->webView->delegate() == s.login);
+        QVERIFY(s.login->webView);
+        QCOMPARE(s.login->webView.data(), account::ForumLogin::shared()->webView());
         QVERIFY(s.login->webView->isHidden());
         QVERIFY(s.spinnerTurning());
         QCOMPARE(s.toasts->texts, QStringList{kLoggingIn});
@@ -195,15 +198,15 @@ private slots:
         QCOMPARE(s.toasts->texts, (QStringList{kLoggingIn, kDone}));
         QTRY_VERIFY(!s.login);  // the login screen went with the old stack
         QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{"demo"});
+        // The hidden view went with the screen that needed it; the cookie stays.
+        QTRY_VERIFY(!account::ForumLogin::shared()->webView());
 
         // The forum's cookie is in the store every web view shares.
         platform::WebView other;
         QSignalSpy loaded(&other, &platform::WebView::didFinishLoad);
         other.loadRequest(QUrl(account::forumServerRoot() + "/forum/home.php?mod=space&mobile=2"));
         QVERIFY(loaded.wait(15000));
-        QString text;
-        other.toPlainText([&](const QString& t) { text = t; });
-        QTRY_VERIFY(text.contains(QStringLiteral("当前用户：demo")));
+        QVERIFY(testsupport::pageText(&other).contains(QStringLiteral("当前用户：demo")));
     }
 
     // Only the keyboard: Tab through the fields, type, Return on 登录; into the main

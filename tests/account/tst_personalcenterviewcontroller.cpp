@@ -14,6 +14,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/StyledAlertView.h"
 #include "support/EdgeSwipe.h"
+#include "support/PageText.h"
 #include "support/ScreenFixture.h"
 #include "support/TestApp.h"
 #include "support/WebTestMain.h"
@@ -26,16 +27,7 @@ namespace {
 const QString kDemo = QString::fromLatin1(peers::AccountService::kDemoUser);
 const QString kDemoPassword = QString::fromLatin1(peers::AccountService::kDemoPassword);
 
-QString pageText(platform::WebView* view) {
-    QString text;
-    bool done = false;
-    view->toPlainText([&](const QString& t) {
-        text = t;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
-}
+using testsupport::pageText;
 
 // What the forum page in a fresh web view says about who is logged in.
 QString forumSays() {
@@ -495,7 +487,8 @@ private slots:
             QVERIFY2(platform::UserDefaults::standard().objectForKey(key).isNull(), key);
         QVERIFY(!QFile::exists(platform::UserDefaults::standard().filePath()));
         QCOMPARE(account::store::password(), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(forumSays().contains("您还未登录"), 15000);
+        // Each try loads a page: a wait on the clock, not on a count of tries.
+        QVERIFY(QTest::qWaitFor([] { return forumSays().contains("您还未登录"); }, 30000));
         QCOMPARE(avatarLoads(), before + 1);  // the cache is empty
 
         QTRY_VERIFY_WITH_TIMEOUT(!guide->loginAndRegister->isHidden(), 5000);

@@ -4,6 +4,7 @@
 #include "account/LoginStore.h"
 #include "account/RegisterViewController.h"
 #include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
 #include "support/ScreenFixture.h"
 #include "support/TestApp.h"
 #include "support/WebTestMain.h"
@@ -393,6 +394,39 @@ private slots:
         QCOMPARE(account::store::phoneNumber(), verified);
         QCOMPARE(s.phoneAtSegue, verified);
         QCOMPARE(s.topScene(), QStringLiteral("InfoView"));
+    }
+
+    // A verification answered after a sign-out stores no number in the session that has
+    // begun since, whether the screen is still up or has gone: the reply shows its toast, and
+    // no profile screen opens.
+    void aReplyAfterASignOutStoresNothing_data() {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("screen still up") << false;
+        QTest::newRow("screen gone") << true;
+    }
+    void aReplyAfterASignOutStoresNothing() {
+        QFETCH(bool, leave);
+        RegisterScreen s(true);
+        QPointer<RegisterViewController> reg = s.reg;
+        s.peers.accounts.scriptReply("identify", {"400003", 60000});
+        s.enter(kMobile, "123456");
+        s.reg->sureButton->tap();
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.accounts.requestCount("identify"), 1, 10000);
+        if (leave) {
+            s.nav->navigationBar()->tapBackButton();
+            QTRY_VERIFY(!reg);
+        }
+        // As the sign-out begins: the session ends, the defaults go.
+        account::store::endSession();
+        platform::UserDefaults::standard().removePersistentDomain();
+        s.peers.accounts.releaseDelays();
+        QTRY_VERIFY_WITH_TIMEOUT(s.toasts->texts.contains(kVerified), 10000);
+        if (!leave) QCOMPARE(reg->repliesHandled(), 1);
+        QVERIFY(account::store::phoneNumber().isNull());
+        platform::UserDefaults::standard().reload();  // as the next start reads them
+        QVERIFY(account::store::phoneNumber().isNull());
+        QVERIFY(s.phoneAtSegue.isNull());
+        QCOMPARE(s.topScene(), leave ? QStringLiteral("Below") : QStringLiteral("Register"));
     }
 
     void aLeftScreenWithoutACountdownGoesAtOnce() {

@@ -2,13 +2,17 @@
 #include <QtTest>
 
 #include "account/AccountClient.h"
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
+#include "account/LoginViewController.h"
 #include "account/PersonalCenterViewController.h"
+#include "app/GuideViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/StyledAlertView.h"
+#include "support/PageText.h"
 #include "support/ScreenFixture.h"
 #include "support/SlowBus.h"
 #include "support/TestApp.h"
@@ -31,16 +35,7 @@ const QString kDemoPassword = QString::fromLatin1(peers::AccountService::kDemoPa
 
 enum class Store { InTime, AnswersLate, TakesWriteLate };
 
-QString pageText(platform::WebView* view) {
-    QString text;
-    bool done = false;
-    view->toPlainText([&](const QString& t) {
-        text = t;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
-}
+using testsupport::pageText;
 
 // What the forum page in a fresh web view says about who is logged in; nothing when it has
 // not loaded in `ms`. A load that starts just as the engine empties its cache after a
@@ -168,7 +163,8 @@ private slots:
     }
 
     // The forum login of a password change, held by the forum across the sign-out, leaves
-    // no login cookie behind.
+    // no login cookie behind: it is answered after the sign-out, cookie and all, and its view
+    // goes with that cookie.
     void aForumLoginHeldAcrossTheSignOutLeavesNoCookie() {
         SignedIn s(Store::InTime);
         QTRY_COMPARE_WITH_TIMEOUT(s.centre->userDataLoads(), 1, 15000);
@@ -180,10 +176,55 @@ private slots:
         QVERIFY(platform::AlertController::visibleAlerts().first()->tapAction("确定"));
         QVERIFY(s.centre->webView && s.centre->webView->isBusy());
         s.signOut();
+        QCOMPARE(account::ForumLogin::shared()->endedLoginsRunning(), 1);
         s.peers.forum.holdLoginPage(false);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.centre->webView->isBusy(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loggedInUsers(), std::vector<std::string>{"demo"},
+                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.centre->webView, 15000);
+        QCOMPARE(account::ForumLogin::shared()->endedLoginsRunning(), 0);
         // A cookie set by the held login would now greet "当前用户：demo".
-        QTRY_VERIFY_WITH_TIMEOUT(forumSays(5000).contains("您还未登录"), 30000);
+        QVERIFY(QTest::qWaitFor([] { return forumSays(5000).contains("您还未登录"); }, 30000));
+    }
+
+    // Signed out while a password change's forum login is held, then straight in as another
+    // user: the first user's forum login, answered last, does not replace the second's.
+    void aLateForumLoginLeavesTheNextUsersStanding() {
+        SignedIn s(Store::InTime);
+        s.peers.accounts.addUser("lisi", "lisi1234");
+        QTRY_COMPARE_WITH_TIMEOUT(s.centre->userDataLoads(), 1, 15000);
+        s.peers.forum.holdLoginPageOf("demo");
+        QVERIFY(s.changePassword("newpass1"));
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::alertMessages(), QStringList{"密码修改成功！"},
+                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 15000);
+        QVERIFY(platform::AlertController::visibleAlerts().first()->tapAction("确定"));
+        s.signOut();
+
+        // The new guide screen's 登录, and the other user's name and password.
+        QPointer<app::GuideViewController> guide =
+            qobject_cast<app::GuideViewController*>(s.nav->topViewController());
+        QVERIFY(guide);
+        QTRY_VERIFY_WITH_TIMEOUT(guide && guide->loginAndRegister->isVisible(), 10000);
+        QTest::mouseClick(guide->loginButton(), Qt::LeftButton);
+        QCOMPARE(s.topScene(), QStringLiteral("Login"));
+        auto* login = qobject_cast<account::LoginViewController*>(s.nav->topViewController());
+        QVERIFY(login);
+        QTest::keyClicks(login->userNameField, "lisi");
+        QTest::keyClicks(login->passwordField, "lisi1234");
+        QTest::mouseClick(login->loginButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(s.topScene(), QStringLiteral("MainView"), 15000);
+        QCOMPARE(s.peers.forum.loggedInUsers(), std::vector<std::string>{"lisi"});
+        QCOMPARE(account::ForumLogin::shared()->endedLoginsRunning(), 1);
+
+        // Now the first user's forum login is answered, its cookie with it.
+        s.peers.forum.holdLoginPage(false);
+        QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loggedInUsers(),
+                                  (std::vector<std::string>{"lisi", "demo"}), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(account::ForumLogin::shared()->endedLoginsRunning(), 0, 15000);
+        QString says;
+        QVERIFY2(QTest::qWaitFor([&says] { return !(says = forumSays(5000)).isEmpty(); }, 30000),
+                 "the forum page never loaded");
+        QVERIFY2(says.contains("当前用户：lisi"), qPrintable(says));
     }
 
     // A write the store takes only after its wait gave up is told as refused, and removed

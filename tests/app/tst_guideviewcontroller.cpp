@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "account/ForumLogin.h"
 #include "account/LoginStore.h"
 #include "app/GuideViewController.h"
 #include "platform/ui/Colors.h"
@@ -108,7 +109,8 @@ private slots:
         s.start();
         QVERIFY(s.spinnerTurning());
         QTRY_COMPARE_WITH_TIMEOUT(s.peers.forum.loginPageRequests(), 1, 10000);
-        QVERIFY(s.guide->webViewLogin && s.guide->webViewLogin->delegate() == s.guide);
+        QVERIFY(s.guide->webViewLogin);
+        QCOMPARE(s.guide->webViewLogin.data(), account::ForumLogin::shared()->webView());
         QVERIFY(s.guide->webViewLogin->isHidden());
         const auto req = s.peers.accounts.requests().at(0);
         QCOMPARE(req.method, std::string("GET"));

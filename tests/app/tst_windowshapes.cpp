@@ -176,10 +176,7 @@ QString speedTestLaidOut(SpeedTestView* page, QWidget* window) {
 
 // The X part: a child process on the X server, resized from outside as a window manager does.
 
-int fail(const QString& why) {
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    return 1;
-}
+using testsupport::fail;
 
 bool resizeThroughX(QWidget* window, const QSize& size) {
     std::fprintf(stderr, "resizing to %s\n", qPrintable(sizeName(size)));
@@ -235,12 +232,9 @@ int speedTestThroughX() {
 }
 
 int child(int argc, char** argv, const char* scenario) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    platform::configureApplication();
-    return std::strcmp(scenario, "lens") == 0 ? lensThroughX() : speedTestThroughX();
+    return testsupport::runChild(argc, argv, [scenario] {
+        return std::strcmp(scenario, "lens") == 0 ? lensThroughX() : speedTestThroughX();
+    });
 }
 
 }  // namespace
@@ -321,10 +315,9 @@ private slots:
             QVERIFY2(why.isEmpty(), qPrintable(sizeName(s) + ": " + why));
             QCOMPARE(network->scrollView()->contentOffset(), QPointF(s.width(), 0));
             if (s == QSize(375, 667)) {
-                const auto phone = nettools::gauge::Geometry::forSize(375, 555);
                 const auto& g = network->speedTestView()->gaugeGeometry();
-                QCOMPARE(g.r, phone.r);
-                QCOMPARE(g.y, phone.y);
+                QCOMPARE(g.r, 375.0f / 4);
+                QCOMPARE(g.y, 555.0f / 2);
                 QCOMPARE(network->speedTestView()->button()->geometry(), QRect(113, 446, 150, 40));
             }
         }
@@ -332,8 +325,10 @@ private slots:
         auto* button = network->speedTestView()->button();
         const QPoint at = inWindow(button, &m.window).center();
         QCOMPARE(m.window.childAt(at), button);
+        QApplication::setActiveWindow(&m.window);
+        QVERIFY(QTest::qWaitForWindowActive(&m.window));
         button->setFocus(Qt::TabFocusReason);
-        QVERIFY(button->hasFocus() || !m.window.isActiveWindow());
+        QVERIFY(button->hasFocus());
     }
 
     // Resized from outside the program on a real X server while each screen is open.

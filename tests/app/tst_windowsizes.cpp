@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Controls.h"
@@ -144,6 +145,16 @@ QRect bandOf(ViewController* screen) {
     const int height = std::max(screen->frame().height(), screen->view()->height());
     return QRect(0, screen->topLayoutLength(), screen->frame().width(),
                  height - screen->topLayoutLength() - screen->bottomLayoutLength());
+}
+
+// Where `screen` shows its content in the window: its frame less the bars over it.
+QRect shownBand(ViewController* screen, Window& window) {
+    QWidget* container = screen->view()->parentWidget();
+    const QRect frame(container ? container->mapTo(&window, screen->frame().topLeft())
+                                : screen->frame().topLeft(),
+                      screen->frame().size());
+    return frame.adjusted(0, screen->topLayoutLength(), 0, -screen->bottomLayoutLength()) &
+           window.rect();
 }
 
 }  // namespace
@@ -387,15 +398,40 @@ private:
                 QVERIFY2(!a.rect.intersects(b.rect),
                          qPrintable(nameOf(a.widget) + " lies over " + nameOf(b.widget) + at));
             }
-        // Tab to a control brings it into the window.
-        for (const Control& c : controls) {
-            if (!c.screen || !(c.widget->focusPolicy() & Qt::TabFocus) || !c.widget->isEnabled())
-                continue;
-            c.widget->setFocus(Qt::TabFocusReason);
-            const QRect r(c.widget->mapTo(&window, QPoint(0, 0)), c.widget->size());
-            QVERIFY2(window.rect().contains(r),
-                     qPrintable(nameOf(c.widget) + " stays out of sight when focused" + at));
+        // Tab, as the keyboard sends it, brings each control it reaches into the band between
+        // the bars.
+        // A web page keeps Tab among its own links: from there the walk goes on at the next
+        // control not reached yet.
+        QApplication::setActiveWindow(&window);
+        QList<QWidget*> reached;
+        for (int i = 0; i < 2 * controls.size() + 4; ++i) {
+            QWidget* from = QApplication::focusWidget();
+            if (from && inWebPage(from)) {
+                const auto next =
+                    std::find_if(controls.begin(), controls.end(), [&](const Control& c) {
+                        return c.screen && !reached.contains(c.widget) &&
+                               (c.widget->focusPolicy() & Qt::TabFocus) && c.widget->isEnabled();
+                    });
+                if (next == controls.end()) break;
+                next->widget->setFocus(Qt::OtherFocusReason);
+                from = next->widget;
+            }
+            QTest::keyClick(from ? from : &window, Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            const auto c = std::find_if(
+                controls.begin(), controls.end(),
+                [focused](const Control& c) { return c.screen && c.widget == focused; });
+            if (c == controls.end()) continue;
+            reached << focused;
+            const QRect r(focused->mapTo(&window, QPoint(0, 0)), focused->size());
+            QVERIFY2(shownBand(c->screen, window).contains(r),
+                     qPrintable(nameOf(focused) + " stays out of sight when reached by Tab" + at));
         }
+        const bool tabStops = std::any_of(controls.begin(), controls.end(), [](const Control& c) {
+            return c.screen && (c.widget->focusPolicy() & Qt::TabFocus) && c.widget->isEnabled();
+        });
+        QVERIFY2(!tabStops || !reached.isEmpty(),
+                 qPrintable("Tab reaches no control of the screen" + at));
     }
 };
 

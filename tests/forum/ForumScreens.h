@@ -8,6 +8,7 @@
 #include "account/AccountClient.h"
 #include "peers/AccountService.h"
 #include "platform/ui/WebView.h"
+#include "support/PageText.h"
 #include "support/ScreenFixture.h"
 
 namespace forumtest {
@@ -27,54 +28,14 @@ inline bool logInDemo() {
 }
 
 inline QString plainText(platform::WebView* view) {
-    QString text;
-    bool done = false;
-    view->toPlainText([&](const QString& t) {
-        text = t;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
+    return testsupport::pageText(view);
 }
 
-// Clicks the first link whose address contains `hrefPart` with the mouse, where the page
-// shows it. A real click counts as the user's gesture, which the page history needs: the
+using testsupport::evaluate;
+
+// Clicks with the mouse the middle of the first element that `selector` finds, where the
+// page shows it. A real click counts as the user's gesture, which the page history needs: the
 // engine skips entries that a script made on its own when it goes back.
-inline bool clickLink(platform::WebView* view, const QString& hrefPart) {
-    QVariant where;
-    bool done = false;
-    view->stringByEvaluatingJavaScriptFromString(
-        QStringLiteral("(function(){var a=document.querySelector('a[href*=\"%1\"]');"
-                       "if(!a)return null;a.scrollIntoView();var r=a.getBoundingClientRect();"
-                       "return [r.left+r.width/2,r.top+r.height/2];})()")
-            .arg(hrefPart),
-        [&](const QVariant& v) {
-            where = v;
-            done = true;
-        });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) return false;
-    const QVariantList xy = where.toList();
-    QWidget* target = view->engineView()->focusProxy();
-    if (xy.size() != 2 || !target) return false;
-    const QPoint at(qRound(xy[0].toDouble()), qRound(xy[1].toDouble()));
-    QTest::mouseMove(target, at);
-    QTest::mouseClick(target, Qt::LeftButton, {}, at);
-    return true;
-}
-
-// The result of `script` in the page, waited for.
-inline QVariant evaluate(platform::WebView* view, const QString& script) {
-    QVariant result;
-    bool done = false;
-    view->stringByEvaluatingJavaScriptFromString(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
-
-// Clicks the middle of the first element that `selector` finds with the mouse.
 inline bool clickElement(platform::WebView* view, const QString& selector) {
     const QVariantList xy =
         evaluate(view, QStringLiteral("(function(){var e=document.querySelector('%1');"
@@ -89,6 +50,11 @@ inline bool clickElement(platform::WebView* view, const QString& selector) {
     QTest::mouseMove(target, at);
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
     return true;
+}
+
+// Clicks the first link whose address contains `hrefPart`.
+inline bool clickLink(platform::WebView* view, const QString& hrefPart) {
+    return clickElement(view, QStringLiteral("a[href*=\"%1\"]").arg(hrefPart));
 }
 
 }  // namespace forumtest

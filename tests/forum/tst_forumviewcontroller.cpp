@@ -11,6 +11,7 @@
 #include "platform/ui/PagingScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebScrollView.h"
+#include "support/PageText.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
 
@@ -42,16 +43,7 @@ void mouse(QWidget* w, QEvent::Type type, QPointF pos) {
     QApplication::sendEvent(w, &e);
 }
 
-QVariant evaluate(WebView* web, const QString& script) {
-    QVariant result;
-    bool done = false;
-    web->stringByEvaluatingJavaScriptFromString(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
+using testsupport::evaluate;
 
 struct ForumScreen : testsupport::ScreenFixture {
     platform::TabBarController* tabs = nullptr;

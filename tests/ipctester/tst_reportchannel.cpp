@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +115,8 @@ private slots:
     }
     void cleanupTestCase() { device.stop(); }
     void init() {
+        // The counts of running threads below are the process's: none left from before.
+        QTRY_COMPARE_WITH_TIMEOUT(platform::detachedThreadsRunning(), 0, 15000);
         settings().reportPort = testsupport::freeLoopbackPort();
         QVERIFY(settings().reportPort > 0);
         device.setReportPort(settings().reportPort);
@@ -121,9 +125,12 @@ private slots:
         device.setReply("StartVC", std::nullopt);
     }
     void cleanup() {
+        device.release();
+        // Report threads read the hooks: they are reset once none runs. A thread still
+        // running keeps them (its test has failed); what it calls holds only shared state.
+        QTRY_COMPARE_WITH_TIMEOUT(platform::detachedThreadsRunning(), 0, 15000);
         IPCViewController::beforeReportSocketOpens = nullptr;
         IPCViewController::afterReportAccept = nullptr;
-        device.release();
     }
 
     // A connection from any address but the tester host's is closed unread; the socket goes
@@ -188,23 +195,24 @@ private slots:
     void stopWhileTheSocketIsMade() {
         QFETCH(bool, leave);
         Screen s;
-        std::atomic<int> reached{0};
-        IPCViewController* vc = s.vc;
-        NavigationController* nav = s.nav;
-        IPCViewController::beforeReportSocketOpens = [&reached, vc, nav, leave] {
+        // Shared with the report thread, which may outlive this frame; the first thread only.
+        auto reached = std::make_shared<std::atomic<int>>(0);
+        QPointer<IPCViewController> vc = s.vc;
+        QPointer<NavigationController> nav = s.nav;
+        IPCViewController::beforeReportSocketOpens = [reached, vc, nav, leave] {
+            if (reached->load() > 0) return;
             platform::performOnMainThread(
                 [vc, nav, leave] {
-                    if (leave)
+                    if (leave && nav)
                         nav->pushViewController(testsupport::titledScreen("其他"), false);
-                    else
+                    else if (!leave && vc)
                         vc->buttonStop->tap();
                 },
                 true);
-            ++reached;
+            ++*reached;
         };
         s.vc->buttonVI->tap();
-        QTRY_COMPARE(reached.load(), 1);
-        IPCViewController::beforeReportSocketOpens = nullptr;
+        QTRY_COMPARE(reached->load(), 1);
         QTRY_VERIFY(testsupport::BusyPort(settings().reportPort).fd >= 0);
         QVERIFY(s.vc->isClosed);
         QCoreApplication::processEvents();
@@ -310,17 +318,20 @@ private slots:
     void aWokenThreadLeavesTheNextSocketAlone() {
         device.setReports(std::nullopt);
         Screen s;
-        std::atomic<int> calls{0};
-        std::atomic<bool> go{false};
-        IPCViewController::afterReportAccept = [&calls, &go] {
-            if (calls++ > 0) return;  // the first thread only
-            while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Shared with the held thread, which may outlive this frame; let go however the test
+        // ends.
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto go = std::make_shared<std::atomic<bool>>(false);
+        const auto letGo = qScopeGuard([go] { *go = true; });
+        IPCViewController::afterReportAccept = [calls, go] {
+            if ((*calls)++ > 0) return;  // the first thread only
+            while (!*go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         s.vc->buttonVI->tap();
         QTRY_COMPARE(commands(), QStringList{"StartVC"});
         QTRY_VERIFY(!s.vc->isStopVC);
         s.vc->buttonStop->tap();
-        QTRY_COMPARE(calls.load(), 1);
+        QTRY_COMPARE(calls->load(), 1);
         QTRY_VERIFY(s.vc->isStopVC);
 
         device.setReports(Chunks{R"({"Voltage":5,"Current":1})", "-"});
@@ -329,7 +340,7 @@ private slots:
         QTRY_COMPARE(commands(), QStringList({"StartVC", "StopVC", "StartVC"}));
         QVERIFY(!s.vc->isClosed);
         QCOMPARE(platform::detachedThreadsRunning(), 2);
-        go = true;
+        *go = true;
         QTRY_COMPARE(platform::detachedThreadsRunning(), 1);
         QVERIFY(!s.vc->isClosed);
         device.release();

@@ -9,8 +9,13 @@ using namespace nettools;
 
 namespace {
 
+// The formulas of a view of w × h: r = w / 4, the centre in the middle.
+gauge::Geometry formulas(float w, float h) {
+    return gauge::geometryForRadius(w, h, 0, w, w * 0.25f, h * 0.5f);
+}
+
 gauge::Geometry phone() {
-    return gauge::Geometry::forSize(375, 555);
+    return formulas(375, 555);
 }
 
 bool near(const QPointF& a, const QPointF& b, double eps = 1e-3) {
@@ -78,9 +83,9 @@ private slots:
         if (!shrinks) {
             QCOMPARE(g.y, h / 2);
             QCOMPARE(g.buttonGap, 75.0f);
-            const auto formulas = gauge::Geometry::forSize(cw, h);
-            QCOMPARE(g.rt, formulas.rt);
-            QCOMPARE(g.sh, formulas.sh);
+            const auto expected = formulas(cw, h);
+            QCOMPARE(g.rt, expected.rt);
+            QCOMPARE(g.sh, expected.sh);
         } else {
             QVERIFY(g.buttonGap < 75);
             QVERIFY(g.r > cw / 6);  // shrunk no more than it needs

@@ -87,9 +87,8 @@ private slots:
             QCOMPARE(m_vc->speedTestView()->gaugeGeometry().h, float(h));
         }
         // Back on the phone, the phone's numbers.
-        const auto phone = gauge::Geometry::forSize(375, 555);
-        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().r, phone.r);
-        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().y, phone.y);
+        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().r, 375.0f / 4);
+        QCOMPARE(m_vc->speedTestView()->gaugeGeometry().y, 555.0f / 2);
     }
 
     void tappingTheSpeedTestTabPagesToIt() {

@@ -1,3 +1,4 @@
+#include <QAnimationDriver>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -37,6 +38,22 @@ struct Pager {
 };
 }  // namespace
 
+// The animations' clock, moved on by the test alone: a step comes exactly when the test says,
+// however busy the machine.
+class TestClock : public QAnimationDriver {
+public:
+    TestClock() { install(); }
+    ~TestClock() override { uninstall(); }
+    void moveTo(qint64 ms) {
+        m_ms = ms;
+        advance();
+    }
+    qint64 elapsed() const override { return m_ms; }
+
+private:
+    qint64 m_ms = 0;
+};
+
 class TestPagingScrollView : public QObject {
     Q_OBJECT
 private slots:
@@ -67,13 +84,15 @@ private slots:
     // on such reports).
     void aLateStepStillPassesThroughEachPage() {
         Pager p;
+        TestClock clock;
         p.view.setContentOffset(QPointF(600, 0), true);
-        QTRY_VERIFY(!p.log.seen.isEmpty());
-        const double first = p.log.seen.last().x();
-        if (first >= 300) QSKIP("the machine was too slow for a first step short of a page");
-        QThread::msleep(PagingScrollView::kAnimationMs + 100);
+        QTRY_VERIFY(clock.isRunning());  // the animation has joined the clock
+        clock.moveTo(16);                // one frame in: short of the first page's end
+        QVERIFY(!p.log.seen.isEmpty());
+        QVERIFY(p.log.seen.last().x() < 300);
         const int before = p.log.seen.size();
-        QTRY_COMPARE(p.log.ended, 1);
+        clock.moveTo(PagingScrollView::kAnimationMs + 100);
+        QCOMPARE(p.log.ended, 1);
         const QList<QPointF> late = p.log.seen.mid(before);
         QCOMPARE(late.last(), QPointF(600, 0));
         QVERIFY(std::any_of(late.begin(), late.end(),

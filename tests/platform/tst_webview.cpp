@@ -3,6 +3,7 @@
 
 #include "platform/ui/WebView.h"
 #include "support/AccountPeers.h"
+#include "support/PageText.h"
 #include "support/WebTestMain.h"
 
 using namespace platform;
@@ -26,14 +27,7 @@ public:
 };
 
 QString plainText(WebView& view) {
-    QString text;
-    bool done = false;
-    view.toPlainText([&](const QString& t) {
-        text = t;
-        done = true;
-    });
-    (void)QTest::qWaitFor([&] { return done; }, 10000);
-    return text;
+    return testsupport::pageText(&view);
 }
 
 }  // namespace

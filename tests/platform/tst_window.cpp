@@ -21,10 +21,7 @@ using platform::WebView;
 
 namespace {
 
-int fail(const char* why) {
-    std::fprintf(stderr, "%s\n", why);
-    return 1;
-}
+using testsupport::fail;
 
 bool activate(QWidget* window) {
     window->activateWindow();
@@ -80,13 +77,11 @@ int forumAfterTheGuide() {
 }
 
 int child(int argc, char** argv, const char* scenario) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    platform::configureApplication();
-    testsupport::clearStoredLogin();
-    return std::strcmp(scenario, "webview") == 0 ? webViewJoinsTheWindow() : forumAfterTheGuide();
+    return testsupport::runChild(argc, argv, [scenario] {
+        testsupport::clearStoredLogin();
+        return std::strcmp(scenario, "webview") == 0 ? webViewJoinsTheWindow()
+                                                     : forumAfterTheGuide();
+    });
 }
 
 }  // namespace

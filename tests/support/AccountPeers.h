@@ -34,8 +34,11 @@ public:
             for (int i = 0; i < 5000 && http->port() > 0 && !http->server().is_running(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Workers an earlier test started (a screen's background load) read these settings;
-        // they end soon once that test's stand-ins are gone.
-        (void)QTest::qWaitFor([] { return platform::detachedThreadsRunning() == 0; }, 30000);
+        // they end soon once that test's stand-ins are gone. One still running would send
+        // this test's requests of its own: the test fails rather than count them.
+        m_settled = QTest::qWaitFor([] { return platform::detachedThreadsRunning() == 0; }, 30000);
+        if (!m_settled)
+            QTest::qFail("workers of an earlier test still run after 30 s", __FILE__, __LINE__);
         auto& s = platform::settings();
         s.host = QStringLiteral("127.0.0.1");
         s.accountPort = accountHttp.port();
@@ -48,13 +51,16 @@ public:
         accountHttp.stop();
         forumHttp.stop();
     }
-    bool ok() const { return accountHttp.port() > 0 && forumHttp.port() > 0; }
+    bool ok() const { return m_settled && accountHttp.port() > 0 && forumHttp.port() > 0; }
 
     std::vector<std::string> console;
     peers::AccountService accounts;
     peers::Forum forum;
     peers::HttpStandIn accountHttp;
     peers::HttpStandIn forumHttp;
+
+private:
+    bool m_settled = false;
 };
 
 }  // namespace testsupport

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <functional>
+
+#include "platform/ui/ApplicationMain.h"
 
 namespace testsupport {
 
@@ -48,5 +54,22 @@ private:
     QString m_display;
     QString m_whyNot;
 };
+
+// The X tests run their scenarios in a child process, the test program started again on the
+// server with "--child SCENARIO". A scenario's failure: its reason on stderr, status 1.
+inline int fail(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    return 1;
+}
+
+// The child's main: an application as the program sets it up, with a home of its own.
+inline int runChild(int argc, char** argv, const std::function<int()>& scenario) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    platform::configureApplication();
+    return scenario();
+}
 
 }  // namespace testsupport

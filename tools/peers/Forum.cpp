@@ -26,6 +26,7 @@ Forum::~Forum() {
         std::lock_guard lock(m_mutex);
         m_closing = true;
         m_hold = false;
+        m_heldUsers.clear();
     }
     m_wake.notify_all();
 }
@@ -34,8 +35,14 @@ void Forum::holdLoginPage(bool hold) {
     {
         std::lock_guard lock(m_mutex);
         m_hold = hold;
+        if (!hold) m_heldUsers.clear();
     }
     m_wake.notify_all();
+}
+
+void Forum::holdLoginPageOf(const std::string& username) {
+    std::lock_guard lock(m_mutex);
+    m_heldUsers.insert(username);
 }
 
 int Forum::loginPageRequests() const {
@@ -106,12 +113,14 @@ std::string Forum::page(const std::string& ownTitle, const std::string& body,
 
 void Forum::mount(httplib::Server& server) {
     server.Get("/forum/member.php", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string username = req.get_param_value("username");
         {
             std::unique_lock lock(m_mutex);
             ++m_loginRequests;
-            m_wake.wait(lock, [this] { return !m_hold || m_closing; });
+            m_wake.wait(lock, [this, &username] {
+                return (!m_hold && !m_heldUsers.count(username)) || m_closing;
+            });
         }
-        const std::string username = req.get_param_value("username");
         const bool ok = req.get_param_value("mod") == "logging" &&
                         req.get_param_value("action") == "login" &&
                         m_accounts.checkLogin(username, req.get_param_value("password"));

@@ -32,8 +32,11 @@ public:
     void mount(httplib::Server& server);
 
     // While held, the login page is not answered until released (so a test can look at the
-    // app while the page is still loading).
+    // app while the page is still loading). Releasing releases every held login page, those
+    // of holdLoginPageOf too.
     void holdLoginPage(bool hold);
+    // Holds the login page of this user alone (others are answered) until holdLoginPage(false).
+    void holdLoginPageOf(const std::string& username);
     int loginPageRequests() const;
     // The user names the login page has logged in, in order.
     std::vector<std::string> loggedInUsers() const;
@@ -75,6 +78,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_hold = false;
+    std::set<std::string> m_heldUsers;
     bool m_closing = false;
     int m_loginRequests = 0;
     std::map<std::string, std::string> m_sessions;  // cookie value → user name

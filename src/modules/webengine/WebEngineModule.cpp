@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QNetworkCookie>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QWebEngineCookieStore>
@@ -158,6 +159,7 @@ public:
     }
 
     QWidget* view() const override { return m_view; }
+    QObject* page() const { return m_page; }
     void load(const QUrl& url) override { m_view->load(url); }
     void setHtml(const QString& html, const QUrl& baseUrl) override {
         m_view->setHtml(html, baseUrl);
@@ -208,15 +210,24 @@ public:
         // the clear; the cache lives in memory, the cookies on disk.
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-        QWebEngineCookieStore* cookies = m_profile->cookieStore();
-        QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, m_profile,
-                         [this, cookies](const QNetworkCookie& cookie) {
-                             if (m_removingNewCookies) cookies->deleteCookie(cookie);
-                         });
     }
 
     platform::WebEnginePage* createPage(WebEnginePageClient* client) override {
         return new EnginePage(m_profile, client);
+    }
+    platform::WebEnginePage* createPageWithOwnCookies(
+        WebEnginePageClient* client, std::function<void(const QByteArray&)> cookieAdded) override {
+        // A profile without a storage name keeps everything in memory. It goes once its
+        // page has gone: a profile must outlive its pages.
+        auto* own = new QWebEngineProfile(QCoreApplication::instance());
+        own->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        QObject::connect(own->cookieStore(), &QWebEngineCookieStore::cookieAdded, own,
+                         [cookieAdded](const QNetworkCookie& cookie) {
+                             if (cookieAdded) cookieAdded(cookie.toRawForm());
+                         });
+        auto* page = new EnginePage(own, client);
+        QObject::connect(page->page(), &QObject::destroyed, own, &QObject::deleteLater);
+        return page;
     }
     void clearHttpCache() override {
         if (m_profile) m_profile->clearHttpCache();
@@ -224,11 +235,14 @@ public:
     void deleteAllCookies() override {
         if (m_profile) m_profile->cookieStore()->deleteAllCookies();
     }
-    void setRemovingNewCookies(bool on) override { m_removingNewCookies = on; }
+    void setCookie(const QByteArray& cookie, const QUrl& origin) override {
+        if (!m_profile) return;
+        for (const QNetworkCookie& c : QNetworkCookie::parseCookies(cookie))
+            m_profile->cookieStore()->setCookie(c, origin);
+    }
 
 private:
     QPointer<QWebEngineProfile> m_profile;
-    bool m_removingNewCookies = false;
 };
 
 }  // namespace

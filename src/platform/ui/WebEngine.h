@@ -7,6 +7,7 @@
 // classes are all the two sides know of each other: plain interfaces, so the module needs nothing
 // of the platform library.
 
+#include <QByteArray>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -74,16 +75,21 @@ public:
     virtual void toPlainText(std::function<void(const QString&)> result) const = 0;
 };
 
-// The engine: one persistent profile for all pages, so they share one cookie store and one
-// HTTP cache.
+// The engine: one persistent profile for all pages (but those with a store of their own), so
+// they share one cookie store and one HTTP cache.
 class WebEngine {
 public:
     virtual ~WebEngine() = default;
     virtual WebEnginePage* createPage(WebEnginePageClient* client) = 0;
+    // A page with a cookie store and an HTTP cache of its own, kept in memory while the page
+    // lives: no cookie of its reaches the shared store by itself. Each one its store takes is
+    // handed to `cookieAdded` (in its Set-Cookie form) on the main thread.
+    virtual WebEnginePage* createPageWithOwnCookies(
+        WebEnginePageClient* client, std::function<void(const QByteArray& cookie)> cookieAdded) = 0;
     virtual void clearHttpCache() = 0;
     virtual void deleteAllCookies() = 0;
-    // While on, each cookie the store takes is deleted again as soon as it is added.
-    virtual void setRemovingNewCookies(bool on) = 0;
+    // Puts a cookie (in its Set-Cookie form) into the shared store, as `origin` would set it.
+    virtual void setCookie(const QByteArray& cookie, const QUrl& origin) = 0;
 
     // The engine, loaded at the first call, its profile under WebDataStore::storagePath().
     // A missing or broken module ends the program with a message: an install without it

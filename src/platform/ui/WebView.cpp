@@ -15,7 +15,8 @@ namespace platform {
 
 namespace {
 // The engine can leave a load hanging for good when the memory cache is emptied while that
-// load is under way, so the cache is emptied once no web view is loading.
+// load is under way, so the cache is emptied once no web view is loading. The views with a
+// store of their own have a cache of their own too, and are not waited for.
 QSet<WebView*> gViews;
 bool gClearPending = false;
 
@@ -29,13 +30,22 @@ void clearCacheWhenIdle() {
 }  // namespace
 
 WebView::WebView(QWidget* parent) : QWidget(parent) {
+    setUpPage(WebEngine::shared()->createPage(this));
+    gViews.insert(this);
+}
+
+WebView::WebView(std::function<void(const QByteArray&)> cookieAdded, QWidget* parent)
+    : QWidget(parent) {
+    setUpPage(WebEngine::shared()->createPageWithOwnCookies(this, std::move(cookieAdded)));
+}
+
+void WebView::setUpPage(WebEnginePage* page) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scrollView = new WebScrollView(this);
     layout->addWidget(m_scrollView);
-    m_page.reset(WebEngine::shared()->createPage(this));
+    m_page.reset(page);
     m_scrollView->setEngineView(m_page->view(), m_page.get());
-    gViews.insert(this);
 }
 
 WebView::~WebView() {
@@ -254,8 +264,8 @@ void WebDataStore::removeAllCookies() {
     WebEngine::shared()->deleteAllCookies();
 }
 
-void WebDataStore::setRemovingNewCookies(bool on) {
-    WebEngine::shared()->setRemovingNewCookies(on);
+void WebDataStore::setCookie(const QByteArray& cookie, const QUrl& origin) {
+    WebEngine::shared()->setCookie(cookie, origin);
 }
 
 void WebDataStore::removeAllCachedResponses() {

@@ -48,6 +48,12 @@ class WebView : public QWidget, private WebEnginePageClient {
     Q_OBJECT
 public:
     explicit WebView(QWidget* parent = nullptr);
+    // A view whose cookies stay in a store of its own, in memory, while it lives (its HTTP
+    // cache too, which WebDataStore's emptying neither touches nor waits for): none joins
+    // the shared store unless `cookieAdded`, which hears each one its store takes (in its
+    // Set-Cookie form, on the main thread), passes it on with WebDataStore::setCookie.
+    explicit WebView(std::function<void(const QByteArray& cookie)> cookieAdded,
+                     QWidget* parent = nullptr);
     ~WebView() override;
 
     // Held weakly: a delegate that is a QObject and goes away is no longer called.
@@ -96,6 +102,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Puts the page (and the engine's widget) into the view.
+    void setUpPage(WebEnginePage* page);
     // Answers the page's open question "no" and takes its alert away.
     void endPageDialog();
     bool engineAcceptsNavigation(const QUrl& url, WebViewNavigationType type,
@@ -132,9 +140,8 @@ class WebDataStore {
 public:
     // Empties the cookie store.
     static void removeAllCookies();
-    // While on, every cookie the store takes is removed again at once (after a sign-out,
-    // for the answers of logins that ended with it).
-    static void setRemovingNewCookies(bool on);
+    // Puts a cookie (in its Set-Cookie form) into the store, as `origin` would set it.
+    static void setCookie(const QByteArray& cookie, const QUrl& origin);
     // Empties the HTTP cache, once no web view is loading.
     static void removeAllCachedResponses();
     static QString storagePath();
