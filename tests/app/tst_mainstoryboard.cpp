@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/MainStoryboard.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/WebTestMain.h"
 
@@ -120,6 +123,84 @@ private slots:
         button->tap();
         QCOMPARE(root->topViewController()->storyboardIdentifier(), scene);
         QCOMPARE(root->navigationBar()->backButtonTitle(), QString("工具"));
+        Storyboard::setMain(nullptr);
+    }
+
+    // A screen reader chooses a tab through the tab item's one action, as a click does: only
+    // that item is chosen, and its screen shows.
+    void accessibilityActionChoosesTheTab_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("论坛 to 工具") << 0 << 1;
+        QTest::newRow("论坛 to 更多") << 0 << 3;
+        QTest::newRow("工具 to 论坛") << 1 << 0;
+        QTest::newRow("工具, chosen already") << 1 << 1;
+    }
+    void accessibilityActionChoosesTheTab() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
+        Storyboard::setMain(board.get());
+        Window window;
+        window.makeKeyAndVisible();
+        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        window.setRootViewController(root);
+        root->topViewController()->performSegue("MainView", nullptr);
+        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs->tabButtons().at(from), Qt::LeftButton);
+        QCOMPARE(tabs->selectedIndex(), from);
+
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(tabs->tabButtons()[to]);
+        QVERIFY(item && item->actionInterface());
+        QCOMPARE(item->role(), QAccessible::PageTab);
+        QCOMPARE(item->text(QAccessible::Name), tabs->tabButtons()[to]->text());
+        QCOMPARE(item->actionInterface()->actionNames().value(0),
+                 QAccessibleActionInterface::pressAction());
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        QCOMPARE(tabs->selectedIndex(), to);
+        QVERIFY(tabs->selectedViewController()->view()->isVisible());
+        for (int i = 0; i < tabs->tabButtons().size(); ++i) {
+            QAccessibleInterface* each =
+                QAccessible::queryAccessibleInterface(tabs->tabButtons()[i]);
+            QCOMPARE(each->state().selected, i == to);
+            QCOMPARE(tabs->tabButtons()[i]->isChecked(), i == to);
+            ViewController* screen = tabs->viewControllers()[i];
+            QCOMPARE(screen->isViewLoaded() && screen->view()->isVisible(), i == to);
+        }
+        Storyboard::setMain(nullptr);
+    }
+
+    // Assistive technology sees the app's shown windows only: neither the off-screen windows
+    // Qt Quick draws the forum's pages in (titled "Offscreen") nor a hidden forum login's.
+    void onlyShownWindowsReachAssistiveTechnology() {
+        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
+        Storyboard::setMain(board.get());
+        Window window;
+        window.makeKeyAndVisible();
+        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        window.setRootViewController(root);
+        root->topViewController()->performSegue("MainView", nullptr);  // the forum's pages
+        WebView hiddenLogin;  // as the login screens make it, never shown
+        hiddenLogin.resize(Window::kWidth, Window::kHeight);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int hidden = 0;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) hidden += w->isVisible() ? 0 : 1;
+        QVERIFY(hidden >= 2);  // there is something to leave out
+
+        QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+        QVERIFY(app);
+        QStringList seen;
+        for (int i = 0; i < app->childCount(); ++i) {
+            QAccessibleInterface* child = app->child(i);
+            QVERIFY(child);
+            seen << child->text(QAccessible::Name);
+            QCOMPARE(app->indexOfChild(child), i);
+        }
+        QCOMPARE(seen, QStringList{window.windowTitle()});
+        QCOMPARE(app->child(0)->object(), &window);
+        QVERIFY(!app->child(0)->state().invisible);
         Storyboard::setMain(nullptr);
     }
 };

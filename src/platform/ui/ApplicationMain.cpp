@@ -3,6 +3,8 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -121,6 +123,40 @@ private:
     QPointer<QWindow> m_window;
 };
 
+// The application as assistive technology sees it: its shown windows. Qt lists every
+// top-level QWindow, also those never shown: the off-screen windows that Qt Quick draws each
+// web page in (titled "Offscreen") and the hidden forum logins' would show up as frames.
+class ShownWindowsAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(shownWindows().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(shownWindows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList windows = shownWindows();
+        if (index < 0 || index >= windows.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(windows.at(index));
+    }
+
+private:
+    // As Qt lists them, popups and the desktop left out, less the windows that do not show.
+    static QObjectList shownWindows() {
+        QObjectList list;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!w->isVisible() || w->type() == Qt::Popup || w->type() == Qt::Desktop) continue;
+            if (QAccessibleInterface* root = w->accessibleRoot(); root && root->object())
+                list << root->object();
+        }
+        return list;
+    }
+};
+
+QAccessibleInterface* applicationAccessible(const QString& className, QObject* object) {
+    if (object && object == qApp && className == QLatin1String("QApplication"))
+        return new ShownWindowsAccessible;
+    return nullptr;
+}
+
 }  // namespace
 
 void setApplicationIcon() {
@@ -129,6 +165,11 @@ void setApplicationIcon() {
 }
 
 void configureApplication() {
+    static const bool accessible = [] {
+        QAccessible::installFactory(applicationAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     QCoreApplication::setOrganizationName(QStringLiteral("talvor"));
     QCoreApplication::setApplicationName(QStringLiteral("talvor"));
     // The installed desktop entry's name, so a desktop matches the window to its entry.
