@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "account/AccountClient.h"
+#include "account/AccountForm.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
@@ -81,6 +82,7 @@ private:
     QStringList m_resultArray;
     app::UIToast* m_toast = nullptr;
     int m_repliesHandled = 0;
+    form::TypingPlace m_typing;  // where a refusal puts the typing back
 
     QPointer<platform::Button> m_completeButton;
 };

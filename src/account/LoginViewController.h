@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "account/AccountClient.h"
+#include "account/AccountForm.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
@@ -79,6 +80,7 @@ private:
     app::UIToast* m_toast = nullptr;
     QStringList m_resultArray;
     int m_repliesHandled = 0;
+    form::TypingPlace m_typing;  // where a refusal puts the typing back
 
     QPointer<platform::Button> m_loginButton;
     QPointer<platform::Button> m_findPasswordButton;

@@ -362,6 +362,49 @@ private slots:
         dialog->tapButton(QStringLiteral("取消"));
     }
 
+    // A refusal that comes later (the stored password read, the service's answer) comes in a
+    // notice over the dialog: once Return closes it, the typing goes on where it was.
+    void passwordDialogTypingGoesOnAfterALaterRefusal_data() {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("reply");  // the service's; empty: not asked
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("wrong old password") << "demo124"
+                                            << ""
+                                            << "原始密码不一致！";
+        QTest::newRow("refused by the service") << kDemoPassword << "400009"
+                                                << "密码修改失败！";
+    }
+    void passwordDialogTypingGoesOnAfterALaterRefusal() {
+        QFETCH(QString, old);
+        QFETCH(QString, reply);
+        QFETCH(QString, notice);
+        CentreScreen s;
+        QVERIFY(s.loaded());
+        if (!reply.isEmpty()) s.peers.accounts.scriptReply("alterpassword", {reply.toStdString()});
+        QApplication::setActiveWindow(&s.window);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        s.click(QStringLiteral("修改密码"));
+        auto* dialog = s.centre->passwordDialog();
+        QVERIFY(dialog);
+        const auto fields = dialog->textFields();
+        QCOMPARE(fields.size(), 3);
+        const QStringList typed{old, "newpass1", "newpass1"};
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), fields[i]);
+            QTest::keyClicks(QApplication::focusWidget(), typed[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::alertMessages(), QStringList{notice}, 15000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(testsupport::alertMessages().isEmpty());
+        QVERIFY(dialogOpen(dialog));
+        QTRY_COMPARE(QApplication::focusWidget(), fields[2]);
+        QTest::keyClicks(QApplication::focusWidget(), "9");
+        QCOMPARE(fields[2]->text(), QStringLiteral("newpass19"));
+        dialog->tapButton(QStringLiteral("取消"));
+    }
+
     void passwordChangeStoresAndLogsIn() {
         CentreScreen s;
         QVERIFY(s.loaded());
