@@ -15,7 +15,9 @@ set(CPACK_STRIP_FILES ON)
 # (libcurl and libVLC by soname, libVLC's plugins, the Chinese font) is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base, fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# The keyring keeps the password; Qt's Wayland platform opens the window in a Wayland session
+# (without it the program falls back to X there), as Qt applications in Debian recommend it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, qt6-wayland")
 # Only the programs and their desktop files go in; nothing of tests or benchmarks has install
 # rules.
 include(CPack)
