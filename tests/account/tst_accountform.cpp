@@ -139,53 +139,19 @@ private slots:
         QCOMPARE(f->text(), QStringLiteral("demo"));
     }
 
-    // A check that refuses the entries says so in a toast; the typing goes on in the field
-    // where Return ended it.
+    // A refusal says so in a toast, at once from the form's own check or later from the
+    // service: the typing goes on in the field where Return sent the form.
     void typingGoesOnAfterARefusal_data() {
-        QTest::addColumn<QString>("scene");
-        QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
-        QTest::addColumn<QString>("toast");
-        QTest::newRow("登录") << "Login" << QStringList{"abc", "123456"} << "输入信息有误!";
-        QTest::newRow("注册") << "Register" << QStringList{"1380013", "123456"}
-                              << "请输入正确的手机号！";
-        QTest::newRow("完善信息") << "InfoView" << QStringList{"abcd", "123456", "654321"}
-                                  << "两次密码不一致！";
-    }
-    void typingGoesOnAfterARefusal() {
-        QFETCH(QString, scene);
-        QFETCH(QStringList, typed);
-        QFETCH(QString, toast);
-        ScreenFixture s;
-        s.show("GuideView");
-        QVERIFY(QTest::qWaitForWindowActive(&s.window));
-        s.nav->pushViewController(s.board->instantiateViewControllerWithIdentifier(scene), false);
-        auto focus = [] { return QApplication::focusWidget(); };
-        for (int i = 0; i < typed.size(); ++i) {
-            if (i > 0) {
-                QTest::keyClick(focus(), Qt::Key_Tab);
-                // The code field of 注册 has the button that sends a code after it.
-                if (!qobject_cast<platform::TextField*>(focus()))
-                    QTest::keyClick(focus(), Qt::Key_Tab);
-            }
-            QVERIFY(qobject_cast<platform::TextField*>(focus()));
-            QTest::keyClicks(focus(), typed[i]);
-        }
-        auto* last = qobject_cast<platform::TextField*>(focus());
-        QTest::keyClick(focus(), Qt::Key_Return);
-        QTRY_COMPARE(s.toasts->texts.value(0), toast);
-        QCOMPARE(focus(), last);
-        QTest::keyClicks(focus(), "7");
-        QCOMPARE(last->text(), typed.last() + "7");
-    }
-
-    // The service's refusal comes later, in a toast: the typing goes on in the field where
-    // Return sent the form, as after the form's own check.
-    void typingGoesOnAfterTheServiceRefuses_data() {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
         QTest::addColumn<bool>("reachable");     // the account service
         QTest::addColumn<QString>("toast");
         const QString demo = QString::fromLatin1(peers::AccountService::kDemoUser);
+        QTest::newRow("登录") << "Login" << QStringList{"abc", "123456"} << true << "输入信息有误!";
+        QTest::newRow("注册") << "Register" << QStringList{"1380013", "123456"} << true
+                              << "请输入正确的手机号！";
+        QTest::newRow("完善信息") << "InfoView" << QStringList{"abcd", "123456", "654321"} << true
+                                  << "两次密码不一致！";
         QTest::newRow("登录, wrong password")
             << "Login" << QStringList{demo, "wrongpw"} << true << "密码错误！";
         QTest::newRow("登录, not registered")
@@ -201,7 +167,7 @@ private slots:
         QTest::newRow("完善信息, refused")
             << "InfoView" << QStringList{"abcd", "123456", "123456"} << true << "完善信息失败！";
     }
-    void typingGoesOnAfterTheServiceRefuses() {
+    void typingGoesOnAfterARefusal() {
         QFETCH(QString, scene);
         QFETCH(QStringList, typed);
         QFETCH(bool, reachable);
@@ -215,6 +181,7 @@ private slots:
         for (int i = 0; i < typed.size(); ++i) {
             if (i > 0) {
                 QTest::keyClick(focus(), Qt::Key_Tab);
+                // The code field of 注册 has the button that sends a code after it.
                 if (!qobject_cast<platform::TextField*>(focus()))
                     QTest::keyClick(focus(), Qt::Key_Tab);
             }

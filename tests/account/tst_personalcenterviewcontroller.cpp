@@ -335,47 +335,24 @@ private slots:
         if (open) dialog->tapButton(QStringLiteral("取消"));
     }
 
-    // The dialog takes typing at once, and after the notice about a wrong entry closes with
+    // The dialog takes typing at once, and after the notice about a refusal closes with
     // Return the typing goes on in the field it was in; the next Tab goes to the next field.
-    void passwordDialogKeepsTheTypingInItsFields() {
-        CentreScreen s;
-        QVERIFY(s.loaded());
-        QApplication::setActiveWindow(&s.window);
-        QVERIFY(QTest::qWaitForWindowActive(&s.window));
-        s.click(QStringLiteral("修改密码"));
-        auto* dialog = s.centre->passwordDialog();
-        QVERIFY(dialog);
-        const auto fields = dialog->textFields();
-        QCOMPARE(fields.size(), 3);
-        QCOMPARE(QApplication::focusWidget(), fields[0]);
-        QTest::keyClicks(QApplication::focusWidget(), "demo1");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(testsupport::alertMessages(), QStringList{"输入信息有误！"});
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY(testsupport::alertMessages().isEmpty());
-        QVERIFY(dialogOpen(dialog));
-        QCOMPARE(QApplication::focusWidget(), fields[0]);
-        QTest::keyClicks(QApplication::focusWidget(), "23");
-        QCOMPARE(fields[0]->text(), QStringLiteral("demo123"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), fields[1]);
-        dialog->tapButton(QStringLiteral("取消"));
-    }
-
-    // A refusal that comes later (the stored password read, the service's answer) comes in a
-    // notice over the dialog: once Return closes it, the typing goes on where it was.
-    void passwordDialogTypingGoesOnAfterALaterRefusal_data() {
-        QTest::addColumn<QString>("old");
-        QTest::addColumn<QString>("reply");  // the service's; empty: not asked
+    // The refusal may come at once (the dialog's own check) or later (the stored password
+    // read, the service's answer).
+    void passwordDialogKeepsTheTypingInItsFields_data() {
+        QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
+        QTest::addColumn<QString>("reply");      // the service's; empty: not asked
         QTest::addColumn<QString>("notice");
-        QTest::newRow("wrong old password") << "demo124"
-                                            << ""
+        QTest::newRow("its own check") << QStringList{"demo1"} << ""
+                                       << "输入信息有误！";
+        QTest::newRow("wrong old password") << QStringList{"demo124", "newpass1", "newpass1"} << ""
                                             << "原始密码不一致！";
-        QTest::newRow("refused by the service") << kDemoPassword << "400009"
-                                                << "密码修改失败！";
+        QTest::newRow("refused by the service")
+            << QStringList{kDemoPassword, "newpass1", "newpass1"} << "400009"
+            << "密码修改失败！";
     }
-    void passwordDialogTypingGoesOnAfterALaterRefusal() {
-        QFETCH(QString, old);
+    void passwordDialogKeepsTheTypingInItsFields() {
+        QFETCH(QStringList, typed);
         QFETCH(QString, reply);
         QFETCH(QString, notice);
         CentreScreen s;
@@ -388,8 +365,7 @@ private slots:
         QVERIFY(dialog);
         const auto fields = dialog->textFields();
         QCOMPARE(fields.size(), 3);
-        const QStringList typed{old, "newpass1", "newpass1"};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < typed.size(); ++i) {
             if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), fields[i]);
             QTest::keyClicks(QApplication::focusWidget(), typed[i]);
@@ -399,9 +375,14 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(testsupport::alertMessages().isEmpty());
         QVERIFY(dialogOpen(dialog));
-        QTRY_COMPARE(QApplication::focusWidget(), fields[2]);
+        platform::TextField* last = fields[typed.size() - 1];
+        QTRY_COMPARE(QApplication::focusWidget(), last);
         QTest::keyClicks(QApplication::focusWidget(), "9");
-        QCOMPARE(fields[2]->text(), QStringLiteral("newpass19"));
+        QCOMPARE(last->text(), typed.last() + "9");
+        if (typed.size() < fields.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), fields[typed.size()]);
+        }
         dialog->tapButton(QStringLiteral("取消"));
     }
 

@@ -16,6 +16,27 @@
 
 using namespace platform;
 
+namespace {
+
+// The tab interface in a shown window, led to from the guide screen.
+struct MainInterface {
+    std::unique_ptr<Storyboard> board{app::makeMainStoryboard()};
+    Window window;
+    NavigationController* root = nullptr;
+    TabBarController* tabs = nullptr;
+    MainInterface() {
+        Storyboard::setMain(board.get());
+        window.makeKeyAndVisible();
+        root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
+        window.setRootViewController(root);
+        root->topViewController()->performSegue("MainView", nullptr);
+        tabs = qobject_cast<TabBarController*>(root->topViewController());
+    }
+    ~MainInterface() { Storyboard::setMain(nullptr); }
+};
+
+}  // namespace
+
 // The main interface as the storyboard wires it: guide → tabs → tools.
 class TestMainStoryboard : public QObject {
     Q_OBJECT
@@ -70,15 +91,10 @@ private slots:
     void eachTabShowsItsOwnBar() {
         QFETCH(QList<int>, path);
         QFETCH(QString, title);
-        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
-        Storyboard::setMain(board.get());
-        Window window;
-        window.makeKeyAndVisible();
-        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
-        window.setRootViewController(root);
-        root->topViewController()->performSegue("MainView", nullptr);
-        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
-        QVERIFY(tabs);
+        MainInterface m;
+        QVERIFY(m.tabs);
+        auto* root = m.root;
+        auto* tabs = m.tabs;
         for (int i : path) tabs->tabButtons().at(i)->click();  // as a click on the tab
         QCOMPARE(tabs->selectedIndex(), path.last());
         QCOMPARE(root->isNavigationBarHidden(), title.isNull());
@@ -92,7 +108,6 @@ private slots:
             QVERIFY(!root->isNavigationBarHidden());
             QCOMPARE(root->navigationBar()->titleText(), QString("工具"));
         }
-        Storyboard::setMain(nullptr);
     }
 
     void toolsListLeadsToEachTool_data() {
@@ -109,21 +124,16 @@ private slots:
     void toolsListLeadsToEachTool() {
         QFETCH(QString, row);
         QFETCH(QString, scene);
-        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
-        Storyboard::setMain(board.get());
-        Window window;
-        window.makeKeyAndVisible();
-        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
-        window.setRootViewController(root);
-        root->topViewController()->performSegue("MainView", nullptr);
-        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
+        MainInterface m;
+        QVERIFY(m.tabs);
+        auto* root = m.root;
+        auto* tabs = m.tabs;
         tabs->setSelectedIndex(1);
         auto* button = tabs->selectedViewController()->view()->findChild<Button*>(row);
         QVERIFY(button);
         button->tap();
         QCOMPARE(root->topViewController()->storyboardIdentifier(), scene);
         QCOMPARE(root->navigationBar()->backButtonTitle(), QString("工具"));
-        Storyboard::setMain(nullptr);
     }
 
     // A screen reader chooses a tab through the tab item's one action, as a click does: only
@@ -139,15 +149,9 @@ private slots:
     void accessibilityActionChoosesTheTab() {
         QFETCH(int, from);
         QFETCH(int, to);
-        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
-        Storyboard::setMain(board.get());
-        Window window;
-        window.makeKeyAndVisible();
-        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
-        window.setRootViewController(root);
-        root->topViewController()->performSegue("MainView", nullptr);
-        auto* tabs = qobject_cast<TabBarController*>(root->topViewController());
-        QVERIFY(tabs);
+        MainInterface m;
+        QVERIFY(m.tabs);
+        auto* tabs = m.tabs;
         QTest::mouseClick(tabs->tabButtons().at(from), Qt::LeftButton);
         QCOMPARE(tabs->selectedIndex(), from);
 
@@ -169,22 +173,16 @@ private slots:
             ViewController* screen = tabs->viewControllers()[i];
             QCOMPARE(screen->isViewLoaded() && screen->view()->isVisible(), i == to);
         }
-        Storyboard::setMain(nullptr);
     }
 
     // Assistive technology sees the app's shown windows only: neither the off-screen windows
     // Qt Quick draws the forum's pages in (titled "Offscreen") nor a hidden forum login's.
     void onlyShownWindowsReachAssistiveTechnology() {
-        std::unique_ptr<Storyboard> board(app::makeMainStoryboard());
-        Storyboard::setMain(board.get());
-        Window window;
-        window.makeKeyAndVisible();
-        auto* root = qobject_cast<NavigationController*>(board->instantiateInitialViewController());
-        window.setRootViewController(root);
-        root->topViewController()->performSegue("MainView", nullptr);  // the forum's pages
+        MainInterface m;  // the forum's pages
+        QVERIFY(m.tabs);
         WebView hiddenLogin;  // as the login screens make it, never shown
         hiddenLogin.resize(Window::kWidth, Window::kHeight);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&m.window));
         int hidden = 0;
         for (QWindow* w : QGuiApplication::topLevelWindows()) hidden += w->isVisible() ? 0 : 1;
         QVERIFY(hidden >= 2);  // there is something to leave out
@@ -198,8 +196,8 @@ private slots:
             seen << child->text(QAccessible::Name);
             QCOMPARE(app->indexOfChild(child), i);
         }
-        QCOMPARE(seen, QStringList{window.windowTitle()});
-        QCOMPARE(app->child(0)->object(), &window);
+        QCOMPARE(seen, QStringList{m.window.windowTitle()});
+        QCOMPARE(app->child(0)->object(), &m.window);
         QVERIFY(!app->child(0)->state().invisible);
         Storyboard::setMain(nullptr);
     }
