@@ -180,9 +180,9 @@ QString waylandSocket() {
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + name;
 }
 
-// Where Qt picks the platform itself, it prefers Wayland in a Wayland session, then X, and
-// aborts where neither starts. Says what will happen where that is not a Wayland window:
-// false (after a message) where there is nothing to open a window on.
+// Qt, left to choose its platform, prefers Wayland in a Wayland session, then X, and aborts
+// where neither starts. Says why a Wayland session's window opens through X; says why and
+// returns false where there is nothing to open a window on.
 bool displayToOpenOn(const QStringList& args) {
     for (const QString& a : args)
         if (a == QLatin1String("-platform") || a == QLatin1String("--platform") ||
