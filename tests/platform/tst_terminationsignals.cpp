@@ -43,7 +43,8 @@ class Delegate : public ApplicationDelegate, public QObject {
 public:
     bool didFinishLaunching() override {
         UserDefaults::standard().setObject(QStringLiteral("unwritten"), QStringLiteral("kept"));
-        Window::keyWindow()->installEventFilter(this);
+        m_window = Window::keyWindow();
+        m_window->installEventFilter(this);
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         QObject::connect(input, &QSocketNotifier::activated, this, [input] {
             char line[64] = {};
@@ -57,12 +58,17 @@ public:
         return true;
     }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == Window::keyWindow() && e->type() == QEvent::Close) {
+        // Compared as an object only: the filter also sees the window's last events, as it
+        // is destroyed.
+        if (o == m_window && e->type() == QEvent::Close) {
             std::fputs("closing\n", stdout);
             std::fflush(stdout);
         }
         return false;
     }
+
+private:
+    QObject* m_window = nullptr;
 };
 
 // Says it is up, and once the event loop has ended never gets any further: a quit that hangs.
