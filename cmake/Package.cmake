@@ -22,9 +22,11 @@ foreach(lib AVFORMAT AVCODEC AVUTIL)
   string(APPEND av_depends ", lib${name}${major}")
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libvlc5, vlc-plugin-base${av_depends}, fonts-noto-cjk")
+# The keyring keeps the password; Qt's Wayland platform opens the window in a Wayland session
+# (without it the program falls back to X there), as Qt applications in Debian recommend it;
 # talvor-peers' camera stand-in loads GStreamer's encoders and payloaders at run time.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "gnome-keyring, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad")
+    "gnome-keyring, qt6-wayland, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad")
 # Only the programs and their desktop files go in; nothing of tests or benchmarks has install
 # rules.
 include(CPack)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/Controls.h"
@@ -75,8 +76,15 @@ platform::TextField* focusedField(const QList<platform::TextField*>& fields) {
     return nullptr;
 }
 
-void focusAgain(platform::TextField* field) {
-    if (field && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
+void TypingPlace::keep(QWidget* screen, const QList<platform::TextField*>& fields) {
+    m_screen = screen;
+    m_field = focusedField(fields);
+}
+
+void TypingPlace::resume() {
+    platform::TextField* field = std::exchange(m_field, nullptr);
+    if (field && field->isVisible() && field->isEnabled())
+        platform::focusUnlessPlaced(field, m_screen);
 }
 
 void fitToColumn(QWidget* control, const QRect& column, int left, int right) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QRect;
@@ -30,8 +31,23 @@ void focusFirstEmpty(QWidget* screen, const QList<platform::TextField*>& fields)
 // The one of `fields` that has the focus, else, with the focus nowhere, the one where Return
 // ended the typing; null for none. Read before a check puts the keyboard away.
 platform::TextField* focusedField(const QList<platform::TextField*>& fields);
-// After a message about a wrong entry the typing goes on where it was, in `field` (if any).
-void focusAgain(platform::TextField* field);
+
+// Where the typing was as a form was sent: the form puts its keyboard away for the check and
+// the request, and after a refusal (its own check's, or the service's reply that leaves the
+// user on the form) the typing goes on in that field, unless the user has put the focus
+// elsewhere meanwhile.
+class TypingPlace {
+public:
+    // Notes the focused one of `fields` of the form `screen` (see focusedField()). Call as
+    // the form is sent, before the keyboard is put away.
+    void keep(QWidget* screen, const QList<platform::TextField*>& fields);
+    // The form was refused: the typing goes on where it was, once.
+    void resume();
+
+private:
+    QPointer<QWidget> m_screen;
+    QPointer<platform::TextField> m_field;
+};
 
 // Places `control` `left` points in from the column's left edge and `right` in from its
 // right edge, keeping its y and height: the forms follow the window's width this way.

@@ -111,8 +111,7 @@ void InfoViewController::hideKeybord() {
 }
 
 void InfoViewController::infoComplete() {
-    platform::TextField* typing =
-        form::focusedField({userNameField, passwordField, passwordAgainField});
+    m_typing.keep(view(), {userNameField, passwordField, passwordAgainField});
     hideKeybord();
     m_username = userNameField->text();
     m_password = passwordField->text();
@@ -120,7 +119,7 @@ void InfoViewController::infoComplete() {
     const QString failed = failedCheck(m_username, m_password, m_passwordAgain);
     if (!failed.isNull()) {
         m_toast->showToast(failed, kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     aiv->show();
@@ -147,6 +146,7 @@ void InfoViewController::showToast() {
         if (m_resultArray.size() < 2) {
             m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
             stopSpinner();
+            m_typing.resume();
             return;
         }
         m_toast->showToast(QStringLiteral("完善信息成功,正在拼命加载！"), kToastSeconds);
@@ -163,6 +163,8 @@ void InfoViewController::showToast() {
         m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
         stopSpinner();
     }
+    // Every reply but a completion that goes on to the forum leaves the user on the form.
+    if (code != QLatin1String("400006")) m_typing.resume();
 }
 
 void InfoViewController::loginToForum(const QString& username, const QString& password) {

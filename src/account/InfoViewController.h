@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "account/LoginFormController.h"
+#include "account/AccountForm.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
@@ -53,6 +54,7 @@ private:
 
     QString m_passwordAgain;
     app::UIToast* m_toast = nullptr;
+    form::TypingPlace m_typing;  // where a refusal puts the typing back
 
     QPointer<platform::Button> m_completeButton;
 };

@@ -90,13 +90,13 @@ void LoginViewController::hideKeybord() {
 }
 
 void LoginViewController::login() {
-    platform::TextField* typing = form::focusedField({userNameField, passwordField});
+    m_typing.keep(view(), {userNameField, passwordField});
     hideKeybord();
     m_username = userNameField->text();
     m_password = passwordField->text();
     if (!(lengthOfBytes(m_username) > 3 && lengthOfBytes(m_password) > 5)) {
         m_toast->showToast(QStringLiteral("输入信息有误!"), kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     aiv->show();
@@ -106,12 +106,12 @@ void LoginViewController::login() {
 }
 
 void LoginViewController::findPassword() {
-    platform::TextField* typing = form::focusedField({userNameField, passwordField});
+    m_typing.keep(view(), {userNameField, passwordField});
     hideKeybord();
     m_username = userNameField->text();
     if (lengthOfBytes(m_username) <= 3) {
         m_toast->showToast(QStringLiteral("用户名不存在"), kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     send(kForgetPasswordPattern, {m_username});
@@ -133,6 +133,7 @@ void LoginViewController::showToast() {
         if (m_resultArray.size() < 2) {
             m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
             stopSpinner();
+            m_typing.resume();
             return;
         }
         // A reply without the name line keeps the name the user typed, which the service
@@ -162,6 +163,8 @@ void LoginViewController::showToast() {
         m_toast->showToast(QStringLiteral("服务器连接失败，请稍候重试！"), kToastSeconds);
         stopSpinner();
     }
+    // Every reply but a login that goes on to the forum leaves the user on the form.
+    if (code != QLatin1String("400008")) m_typing.resume();
 }
 
 void LoginViewController::webViewDidFinishLoad(platform::WebView*) {

@@ -121,12 +121,12 @@ void RegisterViewController::hideKeybord() {
 }
 
 void RegisterViewController::getIdentfyCode() {
-    platform::TextField* typing = form::focusedField({phoneNumberField, identfyField});
+    m_typing.keep(view(), {phoneNumberField, identfyField});
     hideKeybord();
     m_phoneNumber = phoneNumberField->text();
     if (m_phoneNumber.size() != kPhoneNumberLength) {
         m_toast->showToast(QStringLiteral("请输入正确的手机号码！"), kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     getIdentfyCodeButton->setUserInteractionEnabled(false);
@@ -134,18 +134,18 @@ void RegisterViewController::getIdentfyCode() {
 }
 
 void RegisterViewController::showInfoView() {
-    platform::TextField* typing = form::focusedField({phoneNumberField, identfyField});
+    m_typing.keep(view(), {phoneNumberField, identfyField});
     hideKeybord();
     m_identfyCode = identfyField->text();
     m_phoneNumber = phoneNumberField->text();
     if (m_phoneNumber.size() != kPhoneNumberLength) {
         m_toast->showToast(QStringLiteral("请输入正确的手机号！"), kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     if (m_identfyCode.size() != kCodeLength) {
         m_toast->showToast(QStringLiteral("请输入正确的验证码！"), kToastSeconds);
-        form::focusAgain(typing);
+        m_typing.resume();
         return;
     }
     getIdentfyCodeButton->setUserInteractionEnabled(false);
@@ -200,6 +200,8 @@ void RegisterViewController::showToast() {
     const ReplyOutcome* outcome = outcomeOf(m_result);
     if (!outcome) return;
     m_toast->showToast(QString::fromUtf8(outcome->toast), kToastSeconds);
+    // Every reply but a verification that leads on leaves the user on the form.
+    if (outcome->next != ReplyOutcome::LeadOn) m_typing.resume();
     switch (outcome->next) {
         case ReplyOutcome::LeadOn:
             storePhoneNumberAndLeadOn(m_replyPhoneNumber);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "account/AccountClient.h"
+#include "account/AccountForm.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/ui/Controls.h"
@@ -89,6 +90,7 @@ private:
     QString m_result;
     QStringList m_resultArray;
     app::UIToast* m_toast = nullptr;
+    form::TypingPlace m_typing;  // where a refusal puts the typing back
     QPointer<platform::Timer> m_timer;
     qint32 m_timeout = 0;
     int m_repliesHandled = 0;

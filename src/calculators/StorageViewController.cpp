@@ -179,7 +179,10 @@ void StorageViewController::calculate() {
         creatAlertWithMessage(QStringLiteral("监控路数或者保存天数过多"));
         return;
     }
-    if (m_labelSpace) m_labelSpace->setText(QStringLiteral("%1 GB").arg(*space));
+    if (!m_labelSpace) return;
+    m_labelSpace->setText(QStringLiteral("%1 GB").arg(*space));
+    // A window too short for the whole form shows the result, not only the button.
+    scrollToShow(m_labelSpace);
 }
 
 void StorageViewController::creatAlertWithMessage(const QString& message) {

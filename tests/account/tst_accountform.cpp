@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "account/AccountClient.h"
+#include "peers/AccountService.h"
+#include "platform/foundation/Settings.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/NavigationController.h"
 #include "support/ScreenFixture.h"
@@ -137,23 +139,41 @@ private slots:
         QCOMPARE(f->text(), QStringLiteral("demo"));
     }
 
-    // A check that refuses the entries says so in a toast; the typing goes on in the field
-    // where Return ended it.
+    // A refusal says so in a toast, at once from the form's own check or later from the
+    // service: the typing goes on in the field where Return sent the form.
     void typingGoesOnAfterARefusal_data() {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
+        QTest::addColumn<bool>("reachable");     // the account service
         QTest::addColumn<QString>("toast");
-        QTest::newRow("登录") << "Login" << QStringList{"abc", "123456"} << "输入信息有误!";
-        QTest::newRow("注册") << "Register" << QStringList{"1380013", "123456"}
+        const QString demo = QString::fromLatin1(peers::AccountService::kDemoUser);
+        QTest::newRow("登录") << "Login" << QStringList{"abc", "123456"} << true << "输入信息有误!";
+        QTest::newRow("注册") << "Register" << QStringList{"1380013", "123456"} << true
                               << "请输入正确的手机号！";
-        QTest::newRow("完善信息") << "InfoView" << QStringList{"abcd", "123456", "654321"}
+        QTest::newRow("完善信息") << "InfoView" << QStringList{"abcd", "123456", "654321"} << true
                                   << "两次密码不一致！";
+        QTest::newRow("登录, wrong password")
+            << "Login" << QStringList{demo, "wrongpw"} << true << "密码错误！";
+        QTest::newRow("登录, not registered")
+            << "Login" << QStringList{"nobody", "secret1"} << true << "该用户未注册！";
+        QTest::newRow("登录, no service")
+            << "Login" << QStringList{demo, "wrongpw"} << false << "服务器连接失败，请稍候重试！";
+        QTest::newRow("注册, wrong code")
+            << "Register" << QStringList{"13900139000", "000000"} << true << "验证失败！";
+        QTest::newRow("注册, number taken")
+            << "Register"
+            << QStringList{QString::fromLatin1(peers::AccountService::kDemoMobile), "000000"}
+            << true << "该手机号已注册！";
+        QTest::newRow("完善信息, refused")
+            << "InfoView" << QStringList{"abcd", "123456", "123456"} << true << "完善信息失败！";
     }
     void typingGoesOnAfterARefusal() {
         QFETCH(QString, scene);
         QFETCH(QStringList, typed);
+        QFETCH(bool, reachable);
         QFETCH(QString, toast);
         ScreenFixture s;
+        if (!reachable) platform::settings().accountPort = testsupport::closedPort();
         s.show("GuideView");
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
         s.nav->pushViewController(s.board->instantiateViewControllerWithIdentifier(scene), false);
@@ -168,10 +188,11 @@ private slots:
             QVERIFY(qobject_cast<platform::TextField*>(focus()));
             QTest::keyClicks(focus(), typed[i]);
         }
-        auto* last = qobject_cast<platform::TextField*>(focus());
+        QPointer<platform::TextField> last = qobject_cast<platform::TextField*>(focus());
         QTest::keyClick(focus(), Qt::Key_Return);
-        QTRY_COMPARE(s.toasts->texts.value(0), toast);
-        QCOMPARE(focus(), last);
+        QTRY_VERIFY_WITH_TIMEOUT(s.toasts->texts.contains(toast), 15000);
+        QVERIFY(last);
+        QCOMPARE(focus(), last.data());
         QTest::keyClicks(focus(), "7");
         QCOMPARE(last->text(), typed.last() + "7");
     }

@@ -327,11 +327,29 @@ private slots:
         if (open) dialog->tapButton(QStringLiteral("取消"));
     }
 
-    // The dialog takes typing at once, and after the notice about a wrong entry closes with
+    // The dialog takes typing at once, and after the notice about a refusal closes with
     // Return the typing goes on in the field it was in; the next Tab goes to the next field.
+    // The refusal may come at once (the dialog's own check) or later (the stored password
+    // read, the service's answer).
+    void passwordDialogKeepsTheTypingInItsFields_data() {
+        QTest::addColumn<QStringList>("typed");  // into the fields in Tab order, then Return
+        QTest::addColumn<QString>("reply");      // the service's; empty: not asked
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("its own check") << QStringList{"demo1"} << ""
+                                       << "输入信息有误！";
+        QTest::newRow("wrong old password") << QStringList{"demo124", "newpass1", "newpass1"} << ""
+                                            << "原始密码不一致！";
+        QTest::newRow("refused by the service")
+            << QStringList{kDemoPassword, "newpass1", "newpass1"} << "400009"
+            << "密码修改失败！";
+    }
     void passwordDialogKeepsTheTypingInItsFields() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, reply);
+        QFETCH(QString, notice);
         CentreScreen s;
         QVERIFY(s.loaded());
+        if (!reply.isEmpty()) s.peers.accounts.scriptReply("alterpassword", {reply.toStdString()});
         QApplication::setActiveWindow(&s.window);
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
         s.click(QStringLiteral("修改密码"));
@@ -339,18 +357,24 @@ private slots:
         QVERIFY(dialog);
         const auto fields = dialog->textFields();
         QCOMPARE(fields.size(), 3);
-        QCOMPARE(QApplication::focusWidget(), fields[0]);
-        QTest::keyClicks(QApplication::focusWidget(), "demo1");
+        for (int i = 0; i < typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), fields[i]);
+            QTest::keyClicks(QApplication::focusWidget(), typed[i]);
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_COMPARE(testsupport::alertMessages(), QStringList{"输入信息有误！"});
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::alertMessages(), QStringList{notice}, 15000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(testsupport::alertMessages().isEmpty());
         QVERIFY(dialogOpen(dialog));
-        QCOMPARE(QApplication::focusWidget(), fields[0]);
-        QTest::keyClicks(QApplication::focusWidget(), "23");
-        QCOMPARE(fields[0]->text(), QStringLiteral("demo123"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), fields[1]);
+        platform::TextField* last = fields[typed.size() - 1];
+        QTRY_COMPARE(QApplication::focusWidget(), last);
+        QTest::keyClicks(QApplication::focusWidget(), "9");
+        QCOMPARE(last->text(), typed.last() + "9");
+        if (typed.size() < fields.size()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), fields[typed.size()]);
+        }
         dialog->tapButton(QStringLiteral("取消"));
     }
 

@@ -8,9 +8,13 @@
 
 #include "account/AccountClient.h"
 #include "account/LoginViewController.h"
+#include "forum/ForumViewController.h"
+#include "forum/SlideTabview.h"
 #include "forum/ViewPostController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
+#include "platform/ui/TabBarController.h"
 #include "support/Dialogs.h"
 #include "support/ScreenFixture.h"
 #include "support/WebTestMain.h"
@@ -293,6 +297,66 @@ private slots:
         QCOMPARE(yes.shown, 1);
         QVERIFY(!reports(f).contains("first:true"));
         QVERIFY2(foreign.seen.isEmpty(), qPrintable(foreign.seen.join(" | ")));
+    }
+
+    // Only the page the user sees asks. A forum page scrolled out of the paging view is still
+    // visible to Qt: its question is refused at once, nothing shows over the page in sight.
+    void onlyThePageInSightAsks_data() {
+        QTest::addColumn<int>("shown");   // the tab the paging view shows
+        QTest::addColumn<int>("asking");  // the tab whose page asks
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("heard");  // by the script; an alert shown is answered 确定
+        QTest::newRow("提问 confirms behind 分享") << 0 << 1 << "confirm('x')"
+                                                   << "false";
+        QTest::newRow("宝典 prompts behind 分享") << 0 << 2 << "prompt('x', 'd')"
+                                                  << "null";
+        QTest::newRow("分享 alerts behind 宝典") << 2 << 0 << "alert('x')"
+                                                 << "undefined";
+        QTest::newRow("提问 confirms in sight") << 1 << 1 << "confirm('x')"
+                                                << "true";
+    }
+    void onlyThePageInSightAsks() {
+        QFETCH(int, shown);
+        QFETCH(int, asking);
+        QFETCH(QString, call);
+        QFETCH(QString, heard);
+        ScreenFixture f;
+        ForeignWindows foreign(&f.window);
+        auto* tabs = qobject_cast<platform::TabBarController*>(f.show("MainView"));
+        QVERIFY(tabs);
+        auto* forum = qobject_cast<forum::ForumViewController*>(tabs->viewControllers().value(0));
+        QVERIFY(forum && forum->slideTabView);
+        forum::SlideTabview* tab = forum->slideTabView;
+        const auto showTab = [&](int i) {
+            QTest::mouseClick(tab->tabButtonAt(i), Qt::LeftButton);
+            return QTest::qWaitFor([&] {
+                return !tab->slideView->isAnimating() &&
+                       tab->slideView->contentOffset() == QPointF(tab->slideView->width() * i, 0);
+            });
+        };
+        // Every page loads once the paging view has passed it.
+        QVERIFY(showTab(2));
+        platform::WebView* pages[] = {tab->webViewShare, tab->webViewQuestion, tab->webViewCanon};
+        for (platform::WebView* page : pages)
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy() && !page->url().isEmpty(), 20000);
+        QVERIFY(showTab(shown));
+        QVERIFY(pages[asking]->isVisible());
+        QCOMPARE(platform::isOnScreen(pages[asking]), shown == asking);
+
+        OnAlert user(
+            [](platform::AlertController* alert) { alert->tapAction(QStringLiteral("确定")); });
+        QVariant result;
+        bool done = false;
+        pages[asking]->stringByEvaluatingJavaScriptFromString(
+            QStringLiteral("String(%1)").arg(call), [&](const QVariant& v) {
+                result = v;
+                done = true;
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(result.toString(), heard);
+        QCOMPARE(user.shown, shown == asking ? 1 : 0);
+        QVERIFY2(foreign.seen.isEmpty(), qPrintable(foreign.seen.join(" | ")));
+        QTRY_VERIFY(platform::AlertController::visibleAlerts().isEmpty());
     }
 
     // The hidden forum login, whose address carries the password, answers no dialog: each is

@@ -8,6 +8,7 @@
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PagingScrollView.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebView.h"
 #include "support/ScreenFixture.h"
@@ -138,21 +139,46 @@ private slots:
 
     // A row clicked while the keyboard was on the tab bar: back from its screen, the
     // keyboard is on that row, wherever it went on the screen in between.
+    // Alt+Left goes back from whichever control of the storage calculator has the keyboard,
+    // its two-wheel picker too, which takes the bare arrows for its wheels; Alt+Right goes
+    // nowhere and leaves the picker's wheel as it was.
+    void backComesToTheRowThatLedOn_data() {
+        QTest::addColumn<int>("tabs");   // Tab keys from the first field, clicked
+        QTest::addColumn<int>("arrow");  // with Alt
+        QTest::addColumn<bool>("back");
+        QTest::newRow("Alt+Left in the first field") << 0 << int(Qt::Key_Left) << true;
+        QTest::newRow("Alt+Left on the picker") << 2 << int(Qt::Key_Left) << true;
+        QTest::newRow("Alt+Right on the picker") << 2 << int(Qt::Key_Right) << false;
+    }
     void backComesToTheRowThatLedOn() {
+        QFETCH(int, tabs);
+        QFETCH(int, arrow);
+        QFETCH(bool, back);
         testsupport::ScreenFixture s;
-        auto* tabs = qobject_cast<TabBarController*>(s.show("MainView"));
-        QVERIFY(tabs);
+        auto* tabBar = qobject_cast<TabBarController*>(s.show("MainView"));
+        QVERIFY(tabBar);
         QVERIFY(QTest::qWaitForWindowActive(&s.window));
-        QTest::mouseClick(tabs->tabButtons().at(1), Qt::LeftButton);
-        auto* row = tabs->selectedViewController()->view()->findChild<Button*>("showStorage");
+        QTest::mouseClick(tabBar->tabButtons().at(1), Qt::LeftButton);
+        auto* row = tabBar->selectedViewController()->view()->findChild<Button*>("showStorage");
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_COMPARE(s.topScene(), QStringLiteral("Storage"));
-        auto* field = s.nav->topViewController()->view()->findChild<TextField*>();
-        QVERIFY(field);
+        QWidget* screen = s.nav->topViewController()->view();
+        auto* field = screen->findChild<TextField*>();
+        auto* picker = screen->findChild<PickerView*>();
+        QVERIFY(field && picker);
         QTest::mouseClick(field, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), field);
-        QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+        for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* from = QApplication::focusWidget();
+        QCOMPARE(from, tabs == 0 ? static_cast<QWidget*>(field) : picker);
+        QTest::keyClick(from, Qt::Key(arrow), Qt::AltModifier);
+        if (!back) {
+            QCOMPARE(s.topScene(), QStringLiteral("Storage"));
+            QCOMPARE(QApplication::focusWidget(), from);
+            QCOMPARE(picker->keyboardComponent(), 0);
+            return;
+        }
         QCOMPARE(s.topScene(), QStringLiteral("MainView"));
         QCOMPARE(QApplication::focusWidget(), row);
         QVERIFY(showsFocusRing(row));  // the key moved it

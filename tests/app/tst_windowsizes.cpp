@@ -302,6 +302,100 @@ private slots:
         QVERIFY(shown());
     }
 
+    // Scrolled down with the wheel, a screen stays where the user left it while its window
+    // goes to the background and comes back (as after joining the tester's network): the
+    // focus coming back is no move of the user's, wherever it is.
+    void scrollPositionSurvivesTheWindowsActivation_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("focus");  // a control's name; empty: as the screen showed
+        QTest::newRow("tester") << "tester"
+                                << "";
+        QTest::newRow("storage, its first field") << "storage"
+                                                  << "textFieldCounts";
+    }
+    void scrollPositionSurvivesTheWindowsActivation() {
+        QFETCH(QString, screen);
+        QFETCH(QString, focus);
+        testsupport::ScreenFixture s;
+        s.window.resize(320, 480);
+        QApplication::setActiveWindow(&s.window);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        ViewController* vc = reach(s, screen);
+        QVERIFY(vc);
+        QVERIFY(vc->maximumContentOffset() > 0);
+        if (!focus.isEmpty()) {
+            auto* control = vc->view()->findChild<QWidget*>(focus);
+            QVERIFY(control);
+            control->setFocus(Qt::TabFocusReason);
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QCOMPARE(vc->contentOffset(), 0);
+        const QPointF pos(vc->view()->width() / 2.0, 300);
+        QWheelEvent wheel(pos, vc->view()->mapToGlobal(pos), QPoint(), QPoint(0, -120 * 20),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vc->view(), &wheel);
+        const int scrolled = vc->contentOffset();
+        QCOMPARE(scrolled, vc->maximumContentOffset());
+
+        QWidget other;
+        other.resize(200, 200);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!s.window.isActiveWindow());
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(vc->contentOffset(), scrolled);
+    }
+
+    // At the smallest window the storage calculator's result lies under the window's edge
+    // until 计算 is pressed: then it is scrolled into sight, by a click or by the keyboard.
+    void storageResultShowsAfterCalculate_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("a click on 计算") << false;
+        QTest::newRow("Tab to 计算 and Space") << true;
+    }
+    void storageResultShowsAfterCalculate() {
+        QFETCH(bool, keyboard);
+        testsupport::ScreenFixture s;
+        s.window.resize(320, 480);
+        QApplication::setActiveWindow(&s.window);
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        ViewController* vc = reach(s, QStringLiteral("storage"));
+        QVERIFY(vc);
+        auto* counts = vc->view()->findChild<TextField*>(QStringLiteral("textFieldCounts"));
+        auto* days = vc->view()->findChild<TextField*>(QStringLiteral("textFieldDays"));
+        auto* calculate = vc->view()->findChild<Button*>(QStringLiteral("buttonCalculate"));
+        auto* result = vc->view()->findChild<Label*>(QStringLiteral("labelSpace"));
+        QVERIFY(counts && days && calculate && result);
+        const auto inWindow = [&](QWidget* w) {
+            return s.window.rect().contains(QRect(w->mapTo(&s.window, QPoint(0, 0)), w->size()));
+        };
+        QVERIFY(!inWindow(result));
+        QTest::mouseClick(counts, Qt::LeftButton);
+        QTest::keyClicks(counts, "16");
+        QTest::keyClick(counts, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), days);
+        QTest::keyClicks(days, "30");
+        if (keyboard) {
+            while (QApplication::focusWidget() != calculate) {
+                QWidget* from = QApplication::focusWidget();
+                QTest::keyClick(from, Qt::Key_Tab);
+                QVERIFY(QApplication::focusWidget() != from);
+            }
+            QVERIFY(inWindow(calculate));
+            QTest::keyClick(calculate, Qt::Key_Space);
+        } else {
+            QVERIFY(inWindow(calculate));
+            QTest::mouseClick(calculate, Qt::LeftButton);
+        }
+        QVERIFY(!result->text().isEmpty());
+        QVERIFY(inWindow(result));
+        QVERIFY(inWindow(calculate));
+    }
+
 private:
     // Reaches `screen` as the user does, through the storyboard's segues.
     ViewController* reach(testsupport::ScreenFixture& s, const QString& screen) {

@@ -328,7 +328,13 @@ private slots:
         QTest::newRow("line break, wrapping")
             << QStringLiteral("上\n下") << 0 << QStringLiteral("上\n下");
         QTest::newRow("CR LF, two lines")
-            << QStringLiteral("上\r\n下") << 2 << QStringLiteral("上\u240D\n下");
+            << QStringLiteral("上\r\n下") << 2 << QStringLiteral("上\n下");
+        QTest::newRow("CR alone, two lines")
+            << QStringLiteral("上\r下") << 2 << QStringLiteral("上\n下");
+        QTest::newRow("CR LF, LF and CR, wrapping") << QStringLiteral("一\r\n二\n三\r四\r\n\r\n五")
+                                                    << 0 << QStringLiteral("一\n二\n三\n四\n\n五");
+        QTest::newRow("CR LF, one line")
+            << QStringLiteral("上\r\n下") << 1 << QStringLiteral("上\u240D\u240A下");
         QTest::newRow("a whole C1 row")
             << QStringLiteral("\u0080\u009F") << 1 << QStringLiteral("\uFFFD\uFFFD");
     }

@@ -1,9 +1,12 @@
 #include <signal.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QtTest>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "support/AccountPeers.h"
 
 using namespace platform;
@@ -33,12 +37,38 @@ public:
 };
 
 // Leaves a value in the user defaults without writing them: only an orderly end writes it.
-class Delegate : public ApplicationDelegate {
+// Says "closing" as its window is asked to close; a line "Ctrl+Q" on its input is that key
+// pressed on the window's focused control.
+class Delegate : public ApplicationDelegate, public QObject {
 public:
     bool didFinishLaunching() override {
         UserDefaults::standard().setObject(QStringLiteral("unwritten"), QStringLiteral("kept"));
+        m_window = Window::keyWindow();
+        m_window->installEventFilter(this);
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        QObject::connect(input, &QSocketNotifier::activated, this, [input] {
+            char line[64] = {};
+            const ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
+            if (n <= 0) return input->setEnabled(false);
+            if (std::strncmp(line, "Ctrl+Q", 6) != 0) return;
+            QWidget* window = Window::keyWindow();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window, Qt::Key_Q, Qt::ControlModifier);
+        });
         return true;
     }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // Compared as an object only: the filter also sees the window's last events, as it
+        // is destroyed.
+        if (o == m_window && e->type() == QEvent::Close) {
+            std::fputs("closing\n", stdout);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+private:
+    QObject* m_window = nullptr;
 };
 
 // Says it is up, and once the event loop has ended never gets any further: a quit that hangs.
@@ -111,13 +141,15 @@ class TestTerminationSignals : public QObject {
     testsupport::AccountPeers m_peers;
 
 private slots:
-    // The signals a desktop session's end and a terminal send end the program as closing its
-    // window does: exit status 0, the user defaults written, no web engine process left.
+    // The signals a desktop session's end and a terminal send, and the desktop's quit key,
+    // end the program as closing its window does: the window is closed, exit status 0, the
+    // user defaults written, no web engine process left.
     void signalEndsTheProgramInOrder_data() {
-        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("signal");  // 0: Ctrl+Q on the window
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
         QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("Ctrl+Q") << 0;
     }
     void signalEndsTheProgramInOrder() {
         QFETCH(int, signal);
@@ -142,11 +174,15 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+        if (signal != 0)
+            QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+        else
+            QCOMPARE(p.write("Ctrl+Q\n"), qint64(7));
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        qInfo("ended %lld ms after the signal", clock.elapsed());
+        qInfo("ended %lld ms after the %s", clock.elapsed(), signal ? "signal" : "key");
+        QCOMPARE(p.readAll(), QByteArray("closing\n"));
         for (qint64 pid : engine) QTRY_VERIFY_WITH_TIMEOUT(!alive(pid), 10000);
 
         QSettings defaults(home.path() + QStringLiteral("/XDG_CONFIG_HOME/talvor/defaults.ini"),

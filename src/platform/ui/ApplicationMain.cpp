@@ -3,15 +3,21 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -121,6 +127,108 @@ private:
     QPointer<QWindow> m_window;
 };
 
+// The application as assistive technology sees it: its shown windows. Qt lists every
+// top-level QWindow, also those never shown: the off-screen windows that Qt Quick draws each
+// web page in (titled "Offscreen") and the hidden forum logins' would show up as frames.
+class ShownWindowsAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(shownWindows().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(shownWindows().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList windows = shownWindows();
+        if (index < 0 || index >= windows.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(windows.at(index));
+    }
+
+private:
+    // As Qt lists them, popups and the desktop left out, less the windows that do not show.
+    static QObjectList shownWindows() {
+        QObjectList list;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (!w->isVisible() || w->type() == Qt::Popup || w->type() == Qt::Desktop) continue;
+            if (QAccessibleInterface* root = w->accessibleRoot(); root && root->object())
+                list << root->object();
+        }
+        return list;
+    }
+};
+
+QAccessibleInterface* applicationAccessible(const QString& className, QObject* object) {
+    if (object && object == qApp && className == QLatin1String("QApplication"))
+        return new ShownWindowsAccessible;
+    return nullptr;
+}
+
+// Whether Qt's Wayland platform plugin (Debian's qt6-wayland) lies where Qt looks for it.
+bool haveWaylandPlugin() {
+    QStringList dirs = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(u':');
+    for (const QString& d : qEnvironmentVariable("QT_PLUGIN_PATH").split(u':'))
+        dirs << d + QStringLiteral("/platforms");
+    dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& d : std::as_const(dirs))
+        if (!d.isEmpty() && !QDir(d).entryList({QStringLiteral("libqwayland*")}).isEmpty())
+            return true;
+    return false;
+}
+
+// The socket a Wayland client connects to, as libwayland finds it.
+QString waylandSocket() {
+    const QString name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (name.startsWith(u'/')) return name;
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + name;
+}
+
+// Qt, left to choose its platform, prefers Wayland in a Wayland session, then X, and aborts
+// where neither starts. Says why a Wayland session's window opens through X; says why and
+// returns false where there is nothing to open a window on.
+bool displayToOpenOn(const QStringList& args) {
+    for (const QString& a : args)
+        if (a == QLatin1String("-platform") || a == QLatin1String("--platform") ||
+            a.startsWith(QLatin1String("--platform=")))
+            return true;
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;  // the user's choice
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const bool x = !qEnvironmentVariableIsEmpty("DISPLAY");
+    QString why;
+    if (wayland && !haveWaylandPlugin())
+        why = QStringLiteral("Qt's Wayland support (the package qt6-wayland) is not installed");
+    else if (wayland && !QFileInfo::exists(waylandSocket()))
+        why = QStringLiteral("there is no Wayland display at %1").arg(waylandSocket());
+    if (wayland && why.isEmpty()) return true;
+    if (x) {
+        if (wayland) {
+            std::fprintf(stderr, "talvor: %s: the window opens through X (DISPLAY=%s)\n",
+                         why.toLocal8Bit().constData(), qgetenv("DISPLAY").constData());
+            // Straight to X, without Qt's own failed try at Wayland and its messages.
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        }
+        return true;
+    }
+    if (why.isEmpty())
+        why = QStringLiteral("there is no display (neither WAYLAND_DISPLAY nor DISPLAY is set)");
+    std::fprintf(stderr,
+                 "talvor: cannot open a window: %s; start it in a desktop session, or with "
+                 "QT_QPA_PLATFORM=offscreen to run without one\n",
+                 why.toLocal8Bit().constData());
+    return false;
+}
+
+// While the application starts, a platform that cannot start (an X display that does not
+// answer) ends the program at once with its reason, rather than in an abort and a core dump.
+QtMessageHandler gStartupHandler = nullptr;
+void onStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (gStartupHandler) gStartupHandler(type, context, text);
+        return;
+    }
+    std::fprintf(stderr, "talvor: cannot open a window: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 void setApplicationIcon() {
@@ -129,6 +237,11 @@ void setApplicationIcon() {
 }
 
 void configureApplication() {
+    static const bool accessible = [] {
+        QAccessible::installFactory(applicationAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     QCoreApplication::setOrganizationName(QStringLiteral("talvor"));
     QCoreApplication::setApplicationName(QStringLiteral("talvor"));
     // The installed desktop entry's name, so a desktop matches the window to its entry.
@@ -169,8 +282,11 @@ int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()>
         return 2;
     }
 
+    if (!displayToOpenOn(args)) return 1;
     quietStartupLogging();
+    gStartupHandler = qInstallMessageHandler(onStartupMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(gStartupHandler);
     configureApplication();
     quitOnTerminationSignals();
 

@@ -23,7 +23,8 @@ public:
 int applicationMain(int argc, char** argv, std::function<ApplicationDelegate*()> makeDelegate,
                     std::function<Storyboard*()> makeStoryboard);
 
-// The parts of start-up that tests share with the program: fonts, application names.
+// The parts of start-up that tests share with the program: fonts, application names, the
+// application as assistive technology sees it (its shown windows only).
 void configureApplication();
 // The window icon (the program sets it once its window is up).
 void setApplicationIcon();

@@ -106,6 +106,11 @@ QString shownText(const QString& text, bool keepLineBreaks) {
         if (out.at(cut - 1).isHighSurrogate()) --cut;
         out = out.left(cut) + QChar(0x2026);
     }
+    // A peer ends its lines in CR LF, LF or CR: each is one line break where lines are kept.
+    if (keepLineBreaks && out.contains(u'\r')) {
+        out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        out.replace(u'\r', u'\n');
+    }
     const auto first = std::find_if(out.cbegin(), out.cend(), [keepLineBreaks](QChar c) {
         return isControl(c.unicode(), keepLineBreaks);
     });

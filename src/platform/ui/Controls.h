@@ -30,8 +30,8 @@ inline constexpr int kMaxShownCharacters = 4096;
 // `text` as a label shows it: cut to kMaxShownCharacters (never inside a surrogate pair),
 // each C0 and C1 control character in a visible stand-in of its own (Qt would act on some:
 // U+009C cuts what follows it off as a variant). A C0 one shows as its picture (U+2400 on),
-// DEL as U+2421, a C1 one as U+FFFD; a line break stays one where `keepLineBreaks`, for a
-// label that takes lines.
+// DEL as U+2421, a C1 one as U+FFFD; a line break (CR LF, LF or CR) stays one where
+// `keepLineBreaks`, for a label that takes lines.
 QString shownText(const QString& text, bool keepLineBreaks = false);
 // Gives any label `text` as plain text, cut and with stand-ins as a Label makes it (line
 // breaks kept where it wraps).

@@ -71,7 +71,8 @@ class FocusRingWatch : public QObject {
 public:
     bool keyboard = true;  // before any input, focus moved by code is shown
     QPointer<QWidget> ringed;
-    QPointer<QWidget> focused;  // the widget the last focus-in went to
+    QPointer<QWidget> focused;                      // the widget the last focus-in went to
+    Qt::FocusReason reason = Qt::OtherFocusReason;  // why it went there
 
     static FocusRingWatch& instance() {
         static auto* watch = [] {
@@ -100,6 +101,7 @@ protected:
             case QEvent::FocusIn:
                 if (QWidget* w = QApplication::focusWidget(); w && static_cast<QObject*>(w) == o) {
                     focused = w;
+                    reason = static_cast<QFocusEvent*>(e)->reason();
                     focusIn(w, static_cast<QFocusEvent*>(e));
                 }
                 break;
@@ -157,6 +159,13 @@ private:
 
 void watchFocusRings() {
     FocusRingWatch::instance();
+}
+
+bool focusCameBackWithItsWindow() {
+    const FocusRingWatch& watch = FocusRingWatch::instance();
+    QWidget* focus = QApplication::focusWidget();
+    return focus && watch.focused == focus &&
+           (watch.reason == Qt::ActiveWindowFocusReason || watch.reason == Qt::PopupFocusReason);
 }
 
 bool showsFocusRing(const QWidget* w) {

@@ -25,6 +25,9 @@ bool focusUnlessPlaced(QWidget* to, QWidget* screen);
 // gives the focus without a ring. A controller's root view never shows one: a ring round the
 // whole screen says nothing.
 bool showsFocusRing(const QWidget* w);
+// Whether the focus came to the widget that has it now as its window was activated again
+// (or a popup closed): it went back where it was, which is no move of the user's.
+bool focusCameBackWithItsWindow();
 // Starts following where the focus comes from; every control that draws a ring calls it
 // when made. The focused widget carries the property "focusRing" (true while it shows one)
 // for style sheets, which have no :focus-visible.

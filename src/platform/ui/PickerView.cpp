@@ -438,7 +438,10 @@ void PickerView::mouseReleaseEvent(QMouseEvent* e) {
 void PickerView::keyPressEvent(QKeyEvent* e) {
     ensureLoaded();
     const int n = int(m_wheels.size());
-    const int side = e->key() == Qt::Key_Right ? 1 : e->key() == Qt::Key_Left ? -1 : 0;
+    // Only the bare arrows choose a wheel: Alt+Left and Alt+Right are the window's (back and
+    // forward), and climb to it as from every other control.
+    const bool bare = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int side = !bare ? 0 : e->key() == Qt::Key_Right ? 1 : e->key() == Qt::Key_Left ? -1 : 0;
     if (side != 0 && n > 1) {
         e->accept();
         const int c = std::clamp(keyboardComponent() + side, 0, n - 1);

@@ -94,8 +94,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
-    // Left and Right choose a wheel, Up and Down turn it a row, as a user's pick; Tab
-    // reaches the picker.
+    // Left and Right (without modifiers) choose a wheel, Up and Down turn it a row, as a
+    // user's pick; Tab reaches the picker.
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

@@ -1,5 +1,7 @@
 #include "platform/ui/TabBarController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -8,6 +10,55 @@
 #include "platform/ui/NavigationController.h"
 
 namespace platform {
+
+namespace {
+
+constexpr const char* kTabItemProperty = "platform.tabItem";
+
+// What assistive technology sees of a tab item: a page tab, chosen or not, whose one action
+// chooses it as a click does. Qt's own interface for a checkable button offers "Toggle",
+// which flips the check mark alone: two items chosen and the screen unchanged.
+class TabItemAccessible : public QAccessibleWidget {
+public:
+    explicit TabItemAccessible(QToolButton* b) : QAccessibleWidget(b, QAccessible::PageTab) {}
+    QToolButton* button() const { return static_cast<QToolButton*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty()) return button()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = button()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) {
+            if (button()->isEnabled()) button()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction()) return {QStringLiteral("Space")};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+};
+
+QAccessibleInterface* tabItemFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QToolButton") && object && object->isWidgetType() &&
+        object->property(kTabItemProperty).toBool())
+        return new TabItemAccessible(static_cast<QToolButton*>(object));
+    return nullptr;
+}
+
+}  // namespace
 
 TabBarController::TabBarController(QObject* parent) : ViewController(parent) {}
 
@@ -61,9 +112,17 @@ void TabBarController::setViewControllers(const QList<ViewController*>& vcs) {
 void TabBarController::rebuildBar() {
     qDeleteAll(m_buttons);
     m_buttons.clear();
+    static const bool factory = [] {
+        QAccessible::installFactory(tabItemFactory);
+        return true;
+    }();
+    Q_UNUSED(factory);
     const auto vcs = viewControllers();
     for (int i = 0; i < vcs.size(); ++i) {
-        auto* b = new QToolButton(m_bar);
+        // Marked before it joins the bar, so that its first interface is already the tab's.
+        auto* b = new QToolButton;
+        b->setProperty(kTabItemProperty, true);
+        b->setParent(m_bar);
         b->setText(vcs[i]->tabBarItem().title);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
@@ -48,8 +49,11 @@ public:
     ScreenLayoutWatcher(ViewController* owner, QWidget* view) : QObject(view), m_owner(owner) {
         view->installEventFilter(this);
         for (QObject* child : view->children()) watchChild(child);
+        // The screen scrolls to the control the user moves the focus to; the focus coming
+        // back as the window is activated again leaves the screen where the user left it.
+        watchFocusRings();
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (m_owner && now) m_owner->scrollToShow(now);
+            if (m_owner && now && !focusCameBackWithItsWindow()) m_owner->scrollToShow(now);
         });
     }
 

@@ -154,6 +154,9 @@ public:
     int maximumContentOffset() const;
     // The scroll bar, shown only while the content is taller than the frame.
     QScrollBar* scrollBar() const { return m_scrollBar; }
+    // Scrolls the content as little as brings `w` (a control of this screen) into the band
+    // between the bars: as the focus moves to a control, and for a result a tap produced.
+    void scrollToShow(QWidget* w);
 
 protected:
     void setView(QWidget* view);
@@ -168,7 +171,6 @@ private:
     void fitContent();
     void placeView();
     void scheduleFit();
-    void scrollToShow(QWidget* w);
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     QPointer<QWidget> m_view;
     bool m_loading = false;

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/WebScrollView.h"
 
 namespace platform {
@@ -105,7 +106,9 @@ bool WebView::engineJavaScriptDialog(WebDialogKind kind, const QString& message,
                                      std::function<void(bool, const QString&)> answer) {
     ViewController* screen = nullptr;
     for (QWidget* w = this; w && !screen; w = w->parentWidget()) screen = ViewController::ofView(w);
-    if (m_closing || !screen || !isVisible()) return false;
+    // Only the page the user sees asks: one scrolled out of a paging view is still visible
+    // to Qt, and its question would come up over whatever the user looks at.
+    if (m_closing || !screen || !isVisible() || !isOnScreen(this)) return false;
 
     const QString text = kind == WebDialogKind::BeforeUnload
                              ? QStringLiteral("确定要离开此页面吗？您所做的更改可能不会保存。")

@@ -42,8 +42,9 @@ public:
 // A page's alert(), confirm(), prompt() and before-unload question show as the app's own
 // alert over the screen the view shows in: titled "提示", the page's message as plain text
 // (never the page's address), "确定" and, where there is a choice, "取消"; the script gets
-// what the user chooses. A view that shows in no screen (the hidden forum logins) answers
-// none: it refuses each at once and shows nothing.
+// what the user chooses. A view that shows in no screen (the hidden forum logins), or lies
+// outside what its screen shows (a page scrolled out of a paging view), answers none: it
+// refuses each at once and shows nothing.
 class WebView : public QWidget, private WebEnginePageClient {
     Q_OBJECT
 public:

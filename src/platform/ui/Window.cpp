@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <QEvent>
+#include <QShortcut>
 
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/ViewController.h"
@@ -34,6 +35,14 @@ Window::Window(QWidget* parent) : QWidget(parent) {
     m_rootView->setObjectName(QStringLiteral("rootView"));
     m_rootView->setGeometry(0, 0, kWidth, kHeight);
     if (!gKeyWindow) gKeyWindow = this;
+    // The desktop's quit key closes the window, as its close button does: the one way out,
+    // which ends the event loop once the last window has gone. Ctrl+Q where the platform
+    // names none (offscreen).
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty()) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    auto* quit = new QShortcut(this);
+    quit->setKeys(quitKeys);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 }
 
 Window::~Window() {

@@ -55,7 +55,7 @@ signals:
 // The app's window, opening phone-sized (375 × 667 points). A desktop window has no status bar
 // above its screens: its height is 0 unless a test of a phone's worked example sets the
 // phone's 20 points. Its root view (the "first subview") holds the root view controller's
-// view, toasts and presented screens.
+// view, toasts and presented screens. The quit key (Ctrl+Q) closes it.
 class Window : public QWidget {
     Q_OBJECT
 public:
