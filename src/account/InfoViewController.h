@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "account/LoginFormController.h"
 #include "account/AccountForm.h"
+#include "account/LoginFormController.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
